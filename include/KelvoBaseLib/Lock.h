@@ -1,0 +1,100 @@
+// Lock.h: the lock interface, the Gate lock and the LockScope holder.
+//
+// ILockable is anything that can be taken and given back. Gate implements it
+// as mutual exclusion between threads; Shareable (Shareable.h) implements it
+// as reference counting. LockScope holds any ILockable for a scope.
+//
+// Thread safety:
+//   - Gate is the library's mutual exclusion. While one thread owns a gate,
+//     Lock on any other thread blocks until the owner has called Unlock as
+//     many times as it called Lock. The owner may call Lock again without
+//     blocking (the gate is re-entrant, counted per Lock). A gate must not be
+//     destroyed while a thread owns it or waits for it.
+//   - A LockScope is used by one thread at a time; over a Gate, its Unlock
+//     and its destructor run on the thread that took the gate.
+
+#ifndef KELVOBASELIB_LOCK_H_
+#define KELVOBASELIB_LOCK_H_
+
+#include <KelvoBaseLib/Export.h>
+
+#include <cstddef>
+
+namespace KelvoBaseLib {
+
+// The two-operation lock interface. A caller pairs each Lock with exactly one
+// Unlock; neither reports failure.
+class KELVOBASELIB_API ILockable {
+ public:
+  ILockable() {}
+  ILockable(const ILockable&) {}
+  ILockable& operator=(const ILockable&) { return *this; }
+  virtual ~ILockable() {}
+
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+};
+
+// Blocking, re-entrant mutual exclusion between the threads of a process:
+// a critical section on Windows, a lock of the library's own elsewhere.
+class KELVOBASELIB_API Gate : public ILockable {
+ public:
+  Gate();
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  ~Gate() override;
+
+  // Returns once the calling thread owns the gate; blocks while another
+  // thread owns it.
+  void Lock() override;
+  // Gives back one ownership taken by the calling thread.
+  void Unlock() override;
+
+ private:
+
+#if defined(_WIN32)
+  // A CRITICAL_SECTION: 24 bytes on 32-bit Windows, 40 on 64-bit.
+  enum { kLockStorageSize = sizeof(void*) == 4 ? 24 : 40 };
+#else
+  // Owner word, ownership count and wait word.
+  enum { kLockStorageSize = sizeof(void*) + 8 };
+#endif
+  // Storage for the platform's lock, sized and aligned for it; the source
+  // checks both, so no platform type appears here.
+  union {
+    void* alignment_;
+    unsigned char bytes_[kLockStorageSize];
+  } lock_;
+};
+
+// Holds a lockable for the life of a scope: locks it on construction, gives
+// it back on destruction unless the scope's own Unlock gave it back first.
+//
+//   state     event         to        calls on the target
+//   (none)    construction  Held      Lock
+//   Held      Unlock        Released  Unlock
+//   Released  Lock          Held      Lock
+//   Held      destruction   (ended)   Unlock
+//   Released  destruction   (ended)   none
+//
+// Callers keep to these transitions; the scope does not check them. The
+// target must be valid and outlive the scope; it is not tested for null.
+class KELVOBASELIB_API LockScope : public ILockable {
+ public:
+  explicit LockScope(ILockable* target);
+  explicit LockScope(ILockable& target);
+  LockScope(const LockScope&) = delete;
+  LockScope& operator=(const LockScope&) = delete;
+  ~LockScope() override;
+
+  void Lock() override;
+  void Unlock() override;
+
+ private:
+  ILockable* target_;
+  bool locked_;
+};
+
+}  // namespace KelvoBaseLib
+
+#endif  // KELVOBASELIB_LOCK_H_

@@ -1,0 +1,54 @@
+# Shared helpers for the project's scripts. Source it; do not run it.
+
+KELVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+KELVO_JOBS="${KELVO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+
+kelvo_log() { printf '==> %s\n' "$*" >&2; }
+
+# Installs the Debian packages named that are not installed yet. The package
+# lists are refreshed once per run, only when something is missing.
+kelvo_apt_install() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" \
+      || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  kelvo_log "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ -z "${KELVO_APT_UPDATED:-}" ]; then
+    $sudo apt-get update -qq || return 1
+    export KELVO_APT_UPDATED=1
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null || return 1
+}
+
+# Adds the i386 architecture to dpkg once, for the 32-bit targets.
+kelvo_enable_i386() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo dpkg --add-architecture i386 || return 1
+  unset KELVO_APT_UPDATED
+}
+
+# The packages of the native build: compiler, CMake, GoogleTest, Benchmark.
+kelvo_install_native() {
+  kelvo_apt_install g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+}
+
+# kelvo_configure_build <build-dir> [cmake args...]
+kelvo_configure_build() {
+  local dir="$1"; shift
+  cmake -S "$KELVO_ROOT" -B "$dir" -G Ninja -DKELVOBASELIB_WERROR=ON "$@" >/dev/null \
+    && cmake --build "$dir" -j "$KELVO_JOBS"
+}
+
+# kelvo_ctest <build-dir> [ctest args...]
+kelvo_ctest() {
+  local dir="$1"; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$KELVO_JOBS" "$@"
+}

@@ -1,0 +1,98 @@
+// Platform.h: everything the library asks of the operating system, behind one
+// narrow header. Two backends implement it: win32/ over the real Win32 API,
+// posix/ for Linux. Nothing outside src/platform/ includes a system header
+// for these services.
+//
+// Thread safety: every function here may be called from any thread. The
+// lock functions and the kernel objects serialise their own state.
+
+#ifndef KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
+#define KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace KelvoBaseLib {
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Re-entrant lock (a critical section). The caller provides the storage, at
+// least kRecursiveLockSize bytes aligned to kRecursiveLockAlignment.
+// Blocking mutual exclusion, re-entry by the owning thread, ownership
+// counted per Enter and released by as many Leave calls on that thread.
+
+#if defined(_WIN32)
+constexpr std::size_t kRecursiveLockSize = sizeof(void*) == 4 ? 24 : 40;
+#else
+constexpr std::size_t kRecursiveLockSize = sizeof(void*) + 8;
+#endif
+constexpr std::size_t kRecursiveLockAlignment = alignof(void*);
+
+void RecursiveLockInit(void* storage);
+void RecursiveLockDestroy(void* storage);
+void RecursiveLockEnter(void* storage);
+// Takes the lock if that needs no waiting; true when the caller now owns it.
+bool RecursiveLockTryEnter(void* storage);
+void RecursiveLockLeave(void* storage);
+
+// ---------------------------------------------------------------------------
+// Atomic counters: add or subtract one, return the new value, and act as a
+// full memory barrier. AtomicRead is a plain (unordered) read of a counter
+// that other threads may be changing.
+
+#if defined(_WIN32)
+std::int32_t AtomicIncrement(std::int32_t volatile* value);
+std::int32_t AtomicDecrement(std::int32_t volatile* value);
+#else
+inline std::int32_t AtomicIncrement(std::int32_t volatile* value) {
+  return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+inline std::int32_t AtomicDecrement(std::int32_t volatile* value) {
+  return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+#endif
+inline std::int32_t AtomicRead(const std::int32_t volatile* value) {
+  return __atomic_load_n(value, __ATOMIC_RELAXED);
+}
+
+// ---------------------------------------------------------------------------
+// Time and processor.
+
+// A 64-bit count that only increases, at a rate fixed for the life of the
+// process (the performance counter on Windows, a monotonic nanosecond clock
+// on Linux). Only differences between readings mean anything.
+std::uint64_t MonotonicTicks();
+
+// True when the processor and the operating system support SSE2.
+bool ProcessorHasSse2();
+
+// ---------------------------------------------------------------------------
+// Waitable kernel objects. A handle is opaque; null stands for an object
+// that could not be created, and every call on it fails.
+
+using KernelHandle = void*;
+
+constexpr std::uint32_t kWaitSignalled = 0;        // WaitForObject succeeded
+constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;  // timeout without limit
+
+// An event starts not signalled. A manual-reset event stays signalled until
+// reset; an automatic-reset one lets exactly one wait succeed per signal.
+KernelHandle CreateEventObject(bool manualReset);
+// Null when maximumCount < 1 or initialCount lies outside 0..maximumCount.
+KernelHandle CreateSemaphoreObject(std::int32_t initialCount,
+                                   std::int32_t maximumCount);
+bool SetEventObject(KernelHandle handle);    // true on success
+bool ResetEventObject(KernelHandle handle);  // true on success
+// Adds one to the count; fails (false) and changes nothing at the maximum.
+bool ReleaseSemaphoreObject(KernelHandle handle);
+// kWaitSignalled when the object was signalled within `timeoutMs`
+// (0 tests and returns at once, kWaitForever waits without limit); any
+// other value for a timeout or a failure.
+std::uint32_t WaitForObject(KernelHandle handle, std::uint32_t timeoutMs);
+// True on success; closing null fails.
+bool CloseKernelHandle(KernelHandle handle);
+
+}  // namespace platform
+}  // namespace KelvoBaseLib
+
+#endif  // KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_

@@ -1,0 +1,18 @@
+#include <time.h>
+
+#include "platform/Platform.h"
+
+namespace KelvoBaseLib {
+namespace platform {
+
+// CLOCK_MONOTONIC in nanoseconds: it only increases and its rate does not
+// change while the process runs (it is not stepped by wall-clock changes).
+std::uint64_t MonotonicTicks() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+}  // namespace platform
+}  // namespace KelvoBaseLib

@@ -1,0 +1,15 @@
+#include "platform/Platform.h"
+#include "platform/win32/Win32.h"
+
+namespace KelvoBaseLib {
+namespace platform {
+
+// The performance counter: monotonic, at a rate fixed at boot.
+std::uint64_t MonotonicTicks() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<std::uint64_t>(now.QuadPart);
+}
+
+}  // namespace platform
+}  // namespace KelvoBaseLib

@@ -1,0 +1,23 @@
+#include <KelvoBaseLib/Lock.h>
+
+#include "platform/Platform.h"
+
+namespace KelvoBaseLib {
+
+Gate::Gate() {
+  // The storage in the header is fixed per target; the backend's lock must
+  // fit it.
+  static_assert(sizeof(lock_) >= platform::kRecursiveLockSize,
+                "Gate's storage holds the platform's lock");
+  static_assert(alignof(decltype(lock_)) >= platform::kRecursiveLockAlignment,
+                "Gate's storage is aligned for the platform's lock");
+  platform::RecursiveLockInit(lock_.bytes_);
+}
+
+Gate::~Gate() { platform::RecursiveLockDestroy(lock_.bytes_); }
+
+void Gate::Lock() { platform::RecursiveLockEnter(lock_.bytes_); }
+
+void Gate::Unlock() { platform::RecursiveLockLeave(lock_.bytes_); }
+
+}  // namespace KelvoBaseLib

@@ -1,0 +1,111 @@
+#include <KelvoBaseLib/Lock.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace KelvoBaseLib {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Starts a thread that takes the gate and reports when it got it.
+class Contender {
+ public:
+  explicit Contender(Gate& gate)
+      : thread_([this, &gate] {
+          started_ = true;
+          gate.Lock();
+          acquired_ = true;
+          gate.Unlock();
+        }) {
+    while (!started_) std::this_thread::yield();
+  }
+  ~Contender() { thread_.join(); }
+  bool Acquired() const { return acquired_; }
+  // Waits up to `limit` for the contender to get the gate.
+  bool AcquiredWithin(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!acquired_ && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    return acquired_;
+  }
+
+ private:
+  std::atomic<bool> started_{false};
+  std::atomic<bool> acquired_{false};
+  std::thread thread_;
+};
+
+TEST(GateTest, OwnerReentersWithoutBlocking) {
+  Gate gate;
+  gate.Lock();
+  gate.Lock();
+  gate.Lock();
+  gate.Unlock();
+  gate.Unlock();
+  gate.Unlock();
+  // Free again: another thread gets it at once.
+  Contender other(gate);
+  EXPECT_TRUE(other.AcquiredWithin(10s));
+}
+
+TEST(GateTest, OtherThreadBlocksUntilTheOwnersLastUnlock) {
+  Gate gate;
+  gate.Lock();
+  gate.Lock();
+  Contender other(gate);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(other.Acquired());
+  gate.Unlock();  // still owned once
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(other.Acquired());
+  gate.Unlock();
+  EXPECT_TRUE(other.AcquiredWithin(10s));
+}
+
+TEST(GateTest, NestedScopesOnOneThreadHoldUntilBothEnd) {
+  Gate gate;
+  std::unique_ptr<Contender> other;
+  {
+    LockScope outer(gate);
+    {
+      LockScope inner(&gate);
+      other = std::make_unique<Contender>(gate);
+    }
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(other->Acquired());
+  }
+  EXPECT_TRUE(other->AcquiredWithin(10s));
+}
+
+TEST(GateTest, SerialisesACounterUnderContention) {
+  Gate gate;
+  long counter = 0;  // protected by gate only
+  constexpr int kThreads = 8;
+  constexpr int kIncrements = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kIncrements; ++i) {
+        LockScope scope(gate);
+        if (i % 3 == 0) {
+          LockScope again(gate);  // re-entry under contention
+          ++counter;
+        } else {
+          ++counter;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(counter, long{kThreads} * kIncrements);
+}
+
+}  // namespace
+}  // namespace KelvoBaseLib
