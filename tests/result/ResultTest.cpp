@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace KelvoBaseLib {
@@ -19,6 +20,9 @@ struct CodeCase {
   bool ok, pending, success, failure;
   const char* name;
 };
+
+// Named printers: gtest would otherwise dump the raw bytes, padding included.
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << "stored 0x" << std::hex << c.stored; }
 
 class ResultCodeForms : public ::testing::TestWithParam<CodeCase> {};
 
@@ -193,6 +197,10 @@ struct CombineCase {
   unsigned long expectedCode;
   const char* expectedText;  // null: no description
 };
+
+void PrintTo(const CombineCase& c, std::ostream* os) {
+  *os << "0x" << std::hex << c.left << " |= 0x" << c.right;
+}
 
 class ResultCombine : public ::testing::TestWithParam<CombineCase> {};
 
