@@ -202,6 +202,25 @@ class KELVOBASELIB_NODISCARD Result {
   char* description_;  // DESCRIPTION_CAPACITY bytes, or null
 };
 
+// Constructing a Result from a code and destroying it are on every status
+// path. Callers built with GCC or Clang on ELF targets inline them: the
+// gnu_inline definitions below serve only for inlining and never emit a
+// symbol, so every call that is not inlined still reaches the library's
+// exported definitions, which are the same code. (A Windows DLL keeps its
+// own heap behind delete[], so there the calls always go to the library.)
+#if defined(__GNUC__) && !defined(_WIN32) && !defined(KELVOBASELIB_BUILDING)
+inline __attribute__((gnu_inline)) Result::Result(unsigned long code)
+    : code_(static_cast<std::uint32_t>(code)), description_(nullptr) {}
+
+inline __attribute__((gnu_inline)) Result::~Result() {
+  code_ = DELETED_RESULT;
+  if (description_ != nullptr) {
+    delete[] description_;
+    description_ = nullptr;
+  }
+}
+#endif
+
 }  // namespace KelvoBaseLib
 
 #endif  // KELVOBASELIB_RESULT_H_

@@ -34,6 +34,7 @@ char* AllocateDescription() {
 
 Result::Result() : code_(NOT_INITIALIZED), description_(nullptr) {}
 
+// Callers may inline this definition from the header; keep the two alike.
 Result::Result(unsigned long code) : code_(Truncate(code)), description_(nullptr) {}
 
 Result::Result(unsigned long code, const char* format, ...)
@@ -48,16 +49,21 @@ Result::Result(const Result& other) : code_(0), description_(nullptr) {
   CopyFrom(other);
 }
 
+// Callers may inline this definition from the header; keep the two alike.
 Result::~Result() {
   code_ = DELETED_RESULT;
-  delete[] description_;
-  description_ = nullptr;
+  if (description_ != nullptr) {
+    delete[] description_;
+    description_ = nullptr;
+  }
 }
 
 Result& Result::operator=(const Result& other) {
   if (&other == this) return *this;
-  delete[] description_;
-  description_ = nullptr;
+  if (description_ != nullptr) {
+    delete[] description_;
+    description_ = nullptr;
+  }
   CopyFrom(other);
   return *this;
 }
