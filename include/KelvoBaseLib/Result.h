@@ -209,6 +209,11 @@ class KELVOBASELIB_NODISCARD Result {
 // exported definitions, which are the same code. (A Windows DLL keeps its
 // own heap behind delete[], so there the calls always go to the library.)
 #if defined(__GNUC__) && !defined(_WIN32) && !defined(KELVOBASELIB_BUILDING)
+#if defined(__clang__)
+#pragma clang diagnostic push
+// Externally available is what is meant here.
+#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
+#endif
 inline __attribute__((gnu_inline)) Result::Result(unsigned long code)
     : code_(static_cast<std::uint32_t>(code)), description_(nullptr) {}
 
@@ -219,6 +224,9 @@ inline __attribute__((gnu_inline)) Result::~Result() {
     description_ = nullptr;
   }
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #endif
 
 }  // namespace KelvoBaseLib
