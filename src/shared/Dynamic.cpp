@@ -1,6 +1,12 @@
 #include <KelvoBaseLib/Shareable.h>
 
+#include <cstddef>
+
 namespace KelvoBaseLib {
+
+static_assert(offsetof(Message, param1) ==
+                  offsetof(Message, reserved) + 2 * sizeof(std::uint32_t),
+              "a message's flag has a 32-bit word of its own");
 
 Dynamic::Dynamic() {}
 
