@@ -94,7 +94,8 @@ class IMessageHandler {
 };
 
 // What a destination receives: at a last release, `source` is the object
-// released, `result` is OK without description and every other field is 0.
+// released (the address of its Dynamic part: cast it back through Dynamic*),
+// `result` is OK without description and every other field is 0.
 class Message {
  public:
   // The source comes first, unlike in the field order.
