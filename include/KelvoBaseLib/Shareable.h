@@ -1,0 +1,246 @@
+// Shareable.h: intrusively reference-counted objects, release messages and
+// the Dynamic objects that hand themselves to a message destination.
+//
+// Shareable implements ILockable as reference counting: Lock takes a
+// reference, Unlock gives one back, and the Unlock that gives back the last
+// reference calls the protected virtual OnRelease, which deletes the object.
+// A LockScope over a shareable object therefore keeps it alive for the scope.
+//
+// Dynamic overrides OnRelease. It carries a stack of up to four message
+// destinations (MessageDstList); its last release pops the most recently
+// pushed one and calls its handler with a Message whose source is the
+// object. From then on the handler holds the object's one reference; it may
+// push a destination again so that the object comes back at its next last
+// release. With no destination left, the last release destroys the object.
+//
+// Thread safety:
+//   - Lock and Unlock may run on any number of threads at once: every change
+//     of a reference count is one atomic increment or decrement, and exactly
+//     one Unlock, the one that reaches zero, performs the last release.
+//   - Only a thread that holds a reference, or one that is certain another
+//     holder keeps its reference until the Lock returns, may take a new one:
+//     the last release is not one atomic step.
+//   - GetRefCount is a plain read; it is exact only while no other thread
+//     holds a reference.
+//   - The handler of a last release runs on the thread of that Unlock,
+//     inside the call, with no lock of this library held.
+//   - A MessageDstList is changed by one thread at a time: its operations
+//     and the last release of the Dynamic that holds it must not overlap.
+//     Push destinations before the object is passed to other threads.
+//   - Message, MessageDst and Notification are plain values.
+
+#ifndef KELVOBASELIB_SHAREABLE_H_
+#define KELVOBASELIB_SHAREABLE_H_
+
+#include <KelvoBaseLib/Export.h>
+#include <KelvoBaseLib/Lock.h>
+#include <KelvoBaseLib/Result.h>
+
+#include <cstdint>
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+namespace KelvoBaseLib {
+
+// Base class of reference-counted objects. Created with one reference, held
+// by the creator. An object whose class keeps Shareable's OnRelease is
+// deleted by its last release, so it is created alone with `new`: never on
+// the stack, as a member or as an array element.
+//
+// Each Unlock gives back a reference its caller holds (the creator's or one
+// taken with Lock); nothing is checked.
+class KELVOBASELIB_API Shareable : public ILockable {
+ public:
+  Shareable(const Shareable&) = delete;
+  Shareable& operator=(const Shareable&) = delete;
+
+  // Takes a reference.
+  void Lock() override;
+  // Gives a reference back. When that was the last one, the count is set
+  // back to 1 and OnRelease is called as the last action: nothing of the
+  // object is touched afterwards, so OnRelease may delete it.
+  void Unlock() override;
+  // The number of references held; may be outdated while other threads
+  // take and give back references.
+  virtual std::int32_t GetRefCount() const;
+
+ protected:
+  // One reference, held by the creator.
+  Shareable();
+  // Outside code gives its reference back instead of deleting the object.
+  ~Shareable() override;
+
+  // Called by the last release with the count at 1. Deletes the object. An
+  // override that keeps the object alive hands that one reference on.
+  virtual void OnRelease();
+
+ private:
+  std::int32_t refCount_;  // changed only by atomic increment and decrement
+};
+
+class Message;
+
+// Receives messages from destinations. The library calls HandleMessage only;
+// it neither counts references on a handler nor deletes one.
+class IMessageHandler {
+ public:
+  // `context` is the destination's context, handed back unchanged. The
+  // message belongs to the caller; copy what is needed from it and keep no
+  // pointer to it.
+  virtual void HandleMessage(std::uintptr_t context, Message* message) = 0;
+  virtual ~IMessageHandler() {}
+};
+
+// What a destination receives: at a last release, `source` is the object
+// released (the address of its Dynamic part: cast it back through Dynamic*),
+// `result` is OK without description and every other field is 0.
+class Message {
+ public:
+  // The source comes first, unlike in the field order.
+  Message(void* sourceObject, std::uint32_t firstParam,
+          std::uint32_t secondParam, bool flagValue)
+      : result(Result::OK),
+        reserved(0),
+        flag(flagValue),
+        param1(firstParam),
+        param2(secondParam),
+        source(sourceObject) {}
+
+  Result result;
+  std::uint32_t reserved;  // 0; the library gives it no other meaning
+  bool flag : 1;           // alone in its 32-bit word
+  std::uint32_t param1;
+  std::uint32_t param2;
+  void* source;
+};
+
+// One destination: a handler to call and the context to call it with. The
+// handler is not owned and must outlive every destination naming it.
+class MessageDst {
+ public:
+  MessageDst() : context(0), handler(nullptr) {}
+  MessageDst(std::uintptr_t destinationContext,
+             IMessageHandler* destinationHandler)
+      : context(destinationContext), handler(destinationHandler) {}
+
+  // Calls the handler with the context; the handler must not be null.
+  void Call(Message* message) const {
+    handler->HandleMessage(context, message);
+  }
+  bool HasContext(std::uintptr_t value) const { return context == value; }
+  bool HasHandler(const IMessageHandler* value) const {
+    return handler == value;
+  }
+  bool operator==(const MessageDst& other) const {
+    return context == other.context && handler == other.handler;
+  }
+
+  std::uintptr_t context;
+  IMessageHandler* handler;
+};
+
+// A fixed stack of at most CAPACITY destinations, used last in, first out.
+// Entries 0 to count - 1 are held in push order; the list never allocates.
+// One thread at a time (see the top of this file).
+class MessageDstList {
+ public:
+  enum { CAPACITY = 4 };
+
+  MessageDstList() : count(0) {}
+
+  bool IsEmpty() const { return ReadCount() == 0; }
+
+  // Appends a copy of `destination`: OK, or NO_MORE_ENTRY when the list is
+  // full (it is then unchanged).
+  KELVOBASELIB_API Result Push(const MessageDst& destination);
+
+  // Removes the most recently pushed destination, then calls it with
+  // `message`: the handler sees the list without its entry and may push.
+  // The list must not be empty.
+  KELVOBASELIB_API void CallAndPopFront(Message* message);
+
+  // Removes the first (lowest) entry equal to `destination`, keeping the
+  // order of the others: OK, or INVALID_ARGUMENT when none is equal.
+  Result Remove(const MessageDst& destination) {
+    for (std::int32_t i = 0; i < ReadCount(); ++i) {
+      if (entries[i] == destination) {
+        const std::int32_t remaining = DecrementCount();
+        for (std::int32_t j = i; j < remaining; ++j) {
+          entries[j] = entries[j + 1];
+        }
+        return Result(Result::OK);
+      }
+    }
+    return Result(Result::INVALID_ARGUMENT);
+  }
+
+  // Calls every destination, most recently pushed first, with the same
+  // message; removes none.
+  void CallAll(Message* message) {
+    for (std::int32_t i = ReadCount() - 1; i >= 0; --i) {
+      entries[i].Call(message);
+    }
+  }
+
+  std::int32_t count;  // changed only by atomic increment and decrement
+  MessageDst entries[CAPACITY];
+
+ private:
+  // The library's sources change the count through its platform layer; the
+  // inline operations here cannot reach it and use the compiler's atomics.
+  std::int32_t ReadCount() const {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return *static_cast<const volatile std::int32_t*>(&count);
+#else
+    return __atomic_load_n(&count, __ATOMIC_RELAXED);
+#endif
+  }
+  std::int32_t DecrementCount() {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _InterlockedDecrement(reinterpret_cast<volatile long*>(&count));
+#else
+    return __atomic_sub_fetch(&count, 1, __ATOMIC_SEQ_CST);
+#endif
+  }
+};
+
+// A shareable object that its last release hands to the most recently
+// pushed destination of `destinations` instead of destroying it; with no
+// destination left, the last release destroys it. Deleting it directly
+// drops the destinations without calling any handler.
+class KELVOBASELIB_API Dynamic : public Shareable {
+ public:
+  ~Dynamic() override;
+
+  // Callers push and remove destinations on the list itself.
+  MessageDstList destinations;
+
+ protected:
+  // One reference, no destinations.
+  Dynamic();
+
+  // With destinations: pops the most recent one and calls its handler,
+  // which then holds the object's one reference. An exception from the
+  // handler passes on to the caller of Unlock, with the destination popped
+  // and the count at 1. Without destinations: deletes the object.
+  void OnRelease() override;
+};
+
+// A type of notification and the value that goes with it.
+class Notification {
+ public:
+  KELVOBASELIB_API Notification(std::uint32_t notificationType,
+                                std::uint32_t notificationValue);
+  KELVOBASELIB_API ~Notification();
+
+  KELVOBASELIB_API std::uint32_t GetType() const;
+
+  std::uint32_t type;
+  std::uint32_t value;
+};
+
+}  // namespace KelvoBaseLib
+
+#endif  // KELVOBASELIB_SHAREABLE_H_

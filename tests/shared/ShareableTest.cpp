@@ -1,0 +1,153 @@
+#include <KelvoBaseLib/Shareable.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace KelvoBaseLib {
+namespace {
+
+static_assert(!std::is_copy_constructible<Shareable>::value &&
+                  !std::is_copy_assignable<Shareable>::value,
+              "shareable objects are neither copied nor assigned");
+static_assert(!std::is_destructible<Shareable>::value &&
+                  !std::is_default_constructible<Shareable>::value,
+              "only derived classes create and destroy shareable objects");
+
+struct Counters {
+  int releases = 0;
+  int destructions = 0;
+  std::int32_t countInRelease = -1;
+};
+
+// Records each OnRelease; deletes itself there unless told to stay alive.
+class Counted : public Shareable {
+ public:
+  explicit Counted(Counters* counters) : counters_(counters) {}
+  ~Counted() override { ++counters_->destructions; }
+
+  bool keepAlive = false;
+
+ protected:
+  void OnRelease() override {
+    ++counters_->releases;
+    counters_->countInRelease = GetRefCount();
+    if (!keepAlive) Shareable::OnRelease();
+  }
+
+ private:
+  Counters* counters_;
+};
+
+class ShareableTest : public ::testing::Test {
+ protected:
+  Counters counters_;
+  Counted* object_ = new Counted(&counters_);
+};
+
+TEST_F(ShareableTest, LockAndUnlockCountReferences) {
+  EXPECT_EQ(object_->GetRefCount(), 1);
+  object_->Lock();
+  object_->Lock();
+  EXPECT_EQ(object_->GetRefCount(), 3);
+  object_->Unlock();
+  object_->Unlock();
+  EXPECT_EQ(object_->GetRefCount(), 1);
+  EXPECT_EQ(counters_.releases, 0);
+
+  object_->Unlock();
+  EXPECT_EQ(counters_.releases, 1);
+  EXPECT_EQ(counters_.countInRelease, 1);
+  EXPECT_EQ(counters_.destructions, 1);
+}
+
+TEST_F(ShareableTest, AnOverrideThatKeepsTheObjectIsReleasedAgain) {
+  object_->keepAlive = true;
+  object_->Unlock();
+  EXPECT_EQ(counters_.releases, 1);
+  EXPECT_EQ(counters_.destructions, 0);
+  EXPECT_EQ(object_->GetRefCount(), 1);
+
+  object_->Unlock();
+  EXPECT_EQ(counters_.releases, 2);
+  EXPECT_EQ(counters_.countInRelease, 1);
+  EXPECT_EQ(counters_.destructions, 0);
+
+  object_->keepAlive = false;
+  object_->Unlock();
+  EXPECT_EQ(counters_.releases, 3);
+  EXPECT_EQ(counters_.destructions, 1);
+}
+
+TEST_F(ShareableTest, ScopeHoldsOneReference) {
+  {
+    LockScope scope(object_);
+    EXPECT_EQ(object_->GetRefCount(), 2);
+  }
+  EXPECT_EQ(object_->GetRefCount(), 1);
+  {
+    LockScope scope(*object_);
+    scope.Unlock();
+    EXPECT_EQ(object_->GetRefCount(), 1);
+  }
+  EXPECT_EQ(object_->GetRefCount(), 1);
+  EXPECT_EQ(counters_.releases, 0);
+  object_->Unlock();
+  EXPECT_EQ(counters_.destructions, 1);
+}
+
+TEST_F(ShareableTest, ScopeEndMakesTheLastReleaseWhenTheCreatorLetGo) {
+  {
+    LockScope scope(object_);
+    object_->Unlock();  // the creator's reference
+    EXPECT_EQ(counters_.releases, 0);
+    EXPECT_EQ(object_->GetRefCount(), 1);
+  }
+  EXPECT_EQ(counters_.releases, 1);
+  EXPECT_EQ(counters_.destructions, 1);
+}
+
+TEST_F(ShareableTest, BalancedPairsOnManyThreadsLoseNoChange) {
+  constexpr int kThreads = 4;
+  constexpr int kPairs = 50000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this] {
+      for (int i = 0; i < kPairs; ++i) {
+        object_->Lock();
+        object_->Lock();
+        object_->Unlock();
+        object_->Unlock();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(object_->GetRefCount(), 1);
+  EXPECT_EQ(counters_.releases, 0);
+  object_->Unlock();
+  EXPECT_EQ(counters_.destructions, 1);
+}
+
+TEST(ShareableRaceTest, ExactlyOneOfManyLastUnlocksReleases) {
+  constexpr int kThreads = 4;
+  for (int round = 0; round < 200; ++round) {
+    Counters counters;
+    Counted* object = new Counted(&counters);
+    // One reference per thread; the creator's goes to the last thread.
+    for (int t = 1; t < kThreads; ++t) object->Lock();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([object] { object->Unlock(); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_EQ(counters.releases, 1) << "round " << round;
+    ASSERT_EQ(counters.countInRelease, 1) << "round " << round;
+    ASSERT_EQ(counters.destructions, 1) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace KelvoBaseLib
