@@ -62,3 +62,69 @@ TEST(ResultAllocationTest, OnlyDescriptionsAllocateOneBufferEach) {
 
 }  // namespace
 }  // namespace KelvoBaseLib
+
+namespace KelvoBaseLib {
+namespace {
+
+// Every operation of Result that allocates, with each of its allocations
+// failing in turn: the code is always set, the description is either whole
+// or absent, and nothing leaks or throws.
+TEST(ResultAllocationSweep, EveryAllocatingOperationDegradesToNoDescription) {
+  struct Case {
+    const char* name;
+    void (*run)(Result& out);
+    unsigned long code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"formatted constructor",
+       [](Result& out) { out = Result(Result::BUSY, "busy %d", 1); }, Result::BUSY,
+       "busy 1"},
+      {"SetDescription",
+       [](Result& out) {
+         Result r(Result::TIMEOUT);
+         r.SetDescription("late by %u", 5u);
+         out = r;
+       },
+       Result::TIMEOUT, "late by 5"},
+      {"Set",
+       [](Result& out) {
+         Result r;
+         r.Set(Result::NOT_FOUND, "%s", "camera");
+         out = r;
+       },
+       Result::NOT_FOUND, "camera"},
+      {"copy and |=",
+       [](Result& out) {
+         const Result failure(0xE8010012, "bad %s", "width");
+         Result combined(Result::OK);
+         combined |= Result(failure);
+         out = combined;
+       },
+       Result::INVALID_ARGUMENT, "bad width"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    long leaked = 0;
+    const std::size_t swept = kelvo_test::SweepAllocationFailures(
+        [&](std::size_t) {
+          Result out(Result::OK);
+          c.run(out);
+          EXPECT_EQ(out.GetCode(), c.code);
+          if (out.GetDescription() != nullptr) {
+            EXPECT_STREQ(out.GetDescription(), c.text);
+          }
+        },
+        &leaked);
+    EXPECT_GE(swept, 1u);
+    EXPECT_EQ(leaked, 0);
+    // With nothing failing, the description is there in full.
+    Result out(Result::OK);
+    c.run(out);
+    ASSERT_NE(out.GetDescription(), nullptr);
+    EXPECT_STREQ(out.GetDescription(), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace KelvoBaseLib

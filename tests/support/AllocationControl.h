@@ -38,6 +38,28 @@ class AllocationProbe {
   long Outstanding() const;
 };
 
+// Sweeps the allocations of an operation: runs `operation(failAt)` with the
+// 1st, 2nd, ... allocation failing in turn, until a run makes no allocation
+// fail (that last run gets failAt 0 semantics: nothing failed). The
+// operation creates and destroys everything it allocates and checks the
+// documented outcome itself; the sweep adds that nothing stays allocated
+// after each run (reported through `leaked`). Returns the number of
+// allocations swept.
+template <typename Operation>
+std::size_t SweepAllocationFailures(Operation operation, long* leaked) {
+  *leaked = 0;
+  for (std::size_t failAt = 1;; ++failAt) {
+    std::size_t failures = 0;
+    {
+      AllocationProbe probe(failAt);
+      operation(failAt);
+      failures = probe.Failures();
+      *leaked += probe.Outstanding();
+    }
+    if (failures == 0) return failAt - 1;
+  }
+}
+
 }  // namespace kelvo_test
 
 #endif  // KELVOBASELIB_TESTS_SUPPORT_ALLOCATIONCONTROL_H_
