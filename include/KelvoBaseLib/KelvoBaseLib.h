@@ -6,5 +6,6 @@
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/Lock.h>
 #include <KelvoBaseLib/Result.h>
+#include <KelvoBaseLib/ResultStd.h>
 
 #endif  // KELVOBASELIB_KELVOBASELIB_H_
