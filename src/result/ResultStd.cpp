@@ -6,6 +6,24 @@
 namespace KelvoBaseLib {
 namespace {
 
+// Codes that mean exactly what a portable condition means.
+struct Counterpart {
+  unsigned long code;
+  std::errc condition;
+};
+
+constexpr Counterpart kCounterparts[] = {
+    {Result::INVALID_ARGUMENT, std::errc::invalid_argument},
+    {Result::NOT_ENOUGH_MEMORY, std::errc::not_enough_memory},
+    {Result::TIMEOUT, std::errc::timed_out},
+    {Result::NOT_SUPPORTED, std::errc::not_supported},
+    {Result::NOT_IMPLEMENTED, std::errc::function_not_supported},
+    {Result::BUSY, std::errc::device_or_resource_busy},
+    {Result::CANCEL, std::errc::operation_canceled},
+    {Result::NOT_CONNECTED, std::errc::not_connected},
+    {Result::NETWORK_LINK_DOWN, std::errc::network_down},
+};
+
 class ResultErrorCategory final : public std::error_category {
  public:
   const char* name() const noexcept override { return "KelvoBaseLib"; }
@@ -17,31 +35,17 @@ class ResultErrorCategory final : public std::error_category {
   }
 
   std::error_condition default_error_condition(
-      int value) const noexcept override {
-    switch (Result(static_cast<unsigned long>(value)).GetCode()) {
-      case Result::INVALID_ARGUMENT:
-        return std::errc::invalid_argument;
-      case Result::NOT_ENOUGH_MEMORY:
-        return std::errc::not_enough_memory;
-      case Result::TIMEOUT:
-        return std::errc::timed_out;
-      case Result::NOT_SUPPORTED:
-        return std::errc::not_supported;
-      case Result::NOT_IMPLEMENTED:
-        return std::errc::function_not_supported;
-      case Result::BUSY:
-        return std::errc::device_or_resource_busy;
-      case Result::CANCEL:
-        return std::errc::operation_canceled;
-      case Result::NOT_CONNECTED:
-        return std::errc::not_connected;
-      case Result::NETWORK_LINK_DOWN:
-        return std::errc::network_down;
-      default:
-        return std::error_condition(value, *this);
-    }
-  }
+      int value) const noexcept override;
 };
+
+std::error_condition ResultErrorCategory::default_error_condition(
+    int value) const noexcept {
+  const unsigned long code = Result(static_cast<unsigned long>(value)).GetCode();
+  for (const Counterpart& counterpart : kCounterparts) {
+    if (counterpart.code == code) return counterpart.condition;
+  }
+  return std::error_condition(value, *this);
+}
 
 }  // namespace
 
