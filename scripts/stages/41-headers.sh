@@ -3,10 +3,10 @@
 # include any public header:
 #   - each header compiles on its own, and twice in one unit (its guard);
 #   - all headers compile together;
-#   - both as C++11, C++17 and C++20, with -Wall -Wextra -Wpedantic -Werror,
+#   - as C++11, C++17 and C++20, with -Wall -Wextra -Wpedantic -Werror,
 #     under g++ and clang++;
-#   - a header includes only standard C++ headers and other public headers,
-#     never a platform header;
+#   - a header includes only standard C++ headers, other public headers and
+#     the compiler's intrinsics, never a platform header;
 #   - the umbrella header KelvoBaseLib.h includes every other header.
 set -eu
 source "$(dirname "$0")/../lib.sh"
@@ -23,7 +23,8 @@ umbrella="$include/KelvoBaseLib/KelvoBaseLib.h"
 for header in "${headers[@]}"; do
   name="KelvoBaseLib/$(basename "$header")"
   while read -r line; do
-    [[ "$line" =~ ^#[[:space:]]*include[[:space:]]*\<(KelvoBaseLib/[A-Za-z0-9_]+\.h|[a-z_]+)\> ]] \
+    # The compiler's own intrinsics (MSVC's intrin.h) are no platform header.
+    [[ "$line" =~ ^#[[:space:]]*include[[:space:]]*\<(KelvoBaseLib/[A-Za-z0-9_]+\.h|[a-z_]+|intrin\.h)\> ]] \
       || fail "$name: '$line': only <KelvoBaseLib/...h> and standard C++ headers"
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$header" | sed 's/^[[:space:]]*//')
   if [ "$header" != "$umbrella" ] && ! grep -q "#include <$name>" "$umbrella"; then
