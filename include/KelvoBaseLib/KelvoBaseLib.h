@@ -6,6 +6,7 @@
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/Lock.h>
 #include <KelvoBaseLib/Result.h>
+#include <KelvoBaseLib/ResultStd.h>
 #include <KelvoBaseLib/Shareable.h>
 
 #endif  // KELVOBASELIB_KELVOBASELIB_H_

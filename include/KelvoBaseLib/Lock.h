@@ -50,6 +50,17 @@ class KELVOBASELIB_API Gate : public ILockable {
   // Gives back one ownership taken by the calling thread.
   void Unlock() override;
 
+  // The standard Lockable names, so that std::lock_guard, std::unique_lock,
+  // std::scoped_lock and std::condition_variable_any take a gate as they
+  // take a std::recursive_mutex. lock and unlock are Lock and Unlock.
+  // try_lock takes the gate if that needs no waiting and tells whether the
+  // caller now owns it; the owner always succeeds, and each success needs
+  // its own unlock. Waiting on a std::condition_variable_any gives back a
+  // single ownership, so the waiter must hold the gate exactly once.
+  void lock() { Lock(); }
+  bool try_lock();
+  void unlock() { Unlock(); }
+
  private:
 
 #if defined(_WIN32)

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# API documentation: Doxygen over the public headers, with no warning.
+set -eu
+source "$(dirname "$0")/../lib.sh"
+kelvo_install_native
+kelvo_apt_install doxygen
+
+build="$KELVO_ROOT/build/docs-check"
+cmake -S "$KELVO_ROOT" -B "$build" -G Ninja -DBUILD_TESTING=OFF \
+  -DKELVOBASELIB_BUILD_EXAMPLES=OFF >/dev/null
+# WARN_AS_ERROR makes Doxygen fail on a warning; the log check also catches
+# one that a Doxygen version reports without failing.
+log="$build/docs/doxygen.log"
+mkdir -p "$build/docs"
+if ! cmake --build "$build" --target docs >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "docs: Doxygen failed" >&2
+  exit 1
+fi
+if grep -i -E 'warning|error' "$log" >&2; then
+  echo "docs: Doxygen reported the above" >&2
+  exit 1
+fi
+[ -f "$build/docs/html/index.html" ] || { echo "docs: no html/index.html" >&2; exit 1; }
+echo "docs: $(ls "$build/docs/html"/*.html | wc -l) pages in $build/docs/html, no warnings"
