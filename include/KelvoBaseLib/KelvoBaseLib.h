@@ -5,6 +5,7 @@
 
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/Lock.h>
+#include <KelvoBaseLib/Ref.h>
 #include <KelvoBaseLib/Result.h>
 #include <KelvoBaseLib/ResultStd.h>
 #include <KelvoBaseLib/Shareable.h>
