@@ -36,6 +36,11 @@ DeviceParameter WithIdentity(std::uint32_t id, const wchar_t* name,
   return parameter;
 }
 
+DeviceParameter WithValue(DeviceParameter parameter, std::uint32_t number) {
+  EXPECT_TRUE(parameter.SetValue(number).IsOK());
+  return parameter;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryCheck, DeviceParameterValidity,
     ::testing::Values(
@@ -51,6 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityCase{"default below min", [] { return Number(10, 20, 9); },
                      false},
         ValidityCase{"min above max", [] { return Number(20, 10, 15); }, false},
+        // The value moved into the range, the default left outside it.
+        ValidityCase{"only the default below min",
+                     [] { return WithValue(Number(10, 20, 9), 10); }, false},
+        ValidityCase{"only the default above max",
+                     [] { return WithValue(Number(10, 20, 21), 20); }, false},
+        ValidityCase{
+            "only the enumeration default beyond the count",
+            [] { return WithValue(Enumeration(3, kThreeNames, 3), 2); }, false},
         ValidityCase{"empty description",
                      [] { return WithIdentity(kId, L"Gain", ""); }, false},
         ValidityCase{"no identifier",
