@@ -1,0 +1,146 @@
+// kelvo memory: which routine holds each memory slot after load, and the copy
+// throughput of Memory::Copy, the streaming copy and memcpy by size.
+
+#include <KelvoBaseLib/Memory.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "AlignedBuffer.h"
+#include "Cli.h"
+#include "Commands.h"
+#include "MemoryRoutines.h"
+
+namespace kelvo {
+
+namespace {
+
+namespace Memory = KelvoBaseLib::Memory;
+
+constexpr std::uint32_t kSmallestSize = 64;
+constexpr std::uint32_t kLargestSize = 64u << 20;
+constexpr int kRuns = 5;
+// Each run copies at least this much, so that small sizes are timed over
+// many calls and the clock's resolution does not matter.
+constexpr std::uint64_t kBytesPerRun = 16u << 20;
+
+void* CallMemcpy(void* destination, const void* source, std::uint32_t count) {
+  return std::memcpy(destination, source, count);
+}
+
+// Bytes per second of the fastest of kRuns runs.
+double Throughput(Memory::CopyRoutine routine, unsigned char* destination,
+                  const unsigned char* source, std::uint32_t size) {
+  // Read through a volatile so that the compiler sees an unknown routine and
+  // keeps every call.
+  Memory::CopyRoutine volatile selected = routine;
+  const std::uint64_t calls = std::max<std::uint64_t>(1, kBytesPerRun / size);
+  double best = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint64_t i = 0; i < calls; ++i) selected(destination, source, size);
+    const std::chrono::duration<double> elapsed =
+        std::chrono::steady_clock::now() - start;
+    if (elapsed.count() > 0) {
+      best = std::max(best, static_cast<double>(calls) * size / elapsed.count());
+    }
+  }
+  return best;
+}
+
+void FormatSize(std::uint32_t size, char* text, std::size_t capacity) {
+  if (size >= (1u << 20) && size % (1u << 20) == 0) {
+    std::snprintf(text, capacity, "%u MiB", static_cast<unsigned>(size >> 20));
+  } else if (size >= 1024 && size % 1024 == 0) {
+    std::snprintf(text, capacity, "%u KiB", static_cast<unsigned>(size >> 10));
+  } else {
+    std::snprintf(text, capacity, "%u B", static_cast<unsigned>(size));
+  }
+}
+
+void PrintSlots() {
+  std::printf("Memory routines after load:\n");
+  std::printf("  Memory::Copy                 %s\n", CopyRoutineName(Memory::Copy));
+  std::printf("  Memory::CopyNoFpu            %s\n", CopyRoutineName(Memory::CopyNoFpu));
+  std::printf("  Memory::MaskAndCompare       %s\n",
+              MaskAndCompareRoutineName(Memory::MaskAndCompare));
+  std::printf("  Memory::MaskAndCompareNoFpu  %s\n",
+              MaskAndCompareRoutineName(Memory::MaskAndCompareNoFpu));
+  const std::uint32_t bestTime = CopyBestTime();
+  if (bestTime != 0) {
+    std::printf("The load-time registration ran: %s measured %lu ticks for three\n"
+                "8128-byte copies, the best time so far.\n",
+                CopyRoutineName(Memory::Copy), static_cast<unsigned long>(bestTime));
+  } else {
+    std::printf("No copy registration has run: the slots hold their defaults.\n");
+  }
+}
+
+int RunMemory(const Command& command, const Arguments& arguments) {
+  std::uint32_t largest = kLargestSize;
+  bool help = false;
+  const int status = ParseNumberOptions(
+      command, arguments, {{"--max-size", kSmallestSize, kLargestSize, &largest}}, &help);
+  if (status != kExitOk) return status;
+  if (help) return PrintHelp(command);
+
+  PrintSlots();
+
+  AlignedBuffer source;
+  AlignedBuffer destination;
+  if (!source.Allocate(largest, 0x5A) || !destination.Allocate(largest, 0)) {
+    std::fprintf(stderr, "kelvo memory: cannot allocate 2 x %u bytes\n",
+                 static_cast<unsigned>(largest));
+    return kExitFailure;
+  }
+  const Memory::CopyRoutine streaming = StreamingCopy();
+  std::printf(
+      "\nCopy throughput in GB/s (10^9 bytes per second), the best of %d runs over\n"
+      "the same buffers; sizes beyond the caches measure the memory itself.\n"
+      "Memory::Copy is called through its slot.\n\n",
+      kRuns);
+  std::printf("%10s  %12s  %14s  %8s\n", "size", "Memory::Copy", "streaming copy",
+              "memcpy");
+  for (std::uint64_t size = kSmallestSize; size <= largest; size *= 4) {
+    const std::uint32_t count = static_cast<std::uint32_t>(size);
+    char sizeText[16];
+    FormatSize(count, sizeText, sizeof sizeText);
+    const double slot = Throughput(Memory::Copy, destination.Data(), source.Data(), count);
+    const double memcpyRate =
+        Throughput(&CallMemcpy, destination.Data(), source.Data(), count);
+    std::printf("%10s  %12.2f  ", sizeText, slot / 1e9);
+    if (streaming != nullptr) {
+      const double stream = Throughput(streaming, destination.Data(), source.Data(), count);
+      std::printf("%14.2f  ", stream / 1e9);
+    } else {
+      std::printf("%14s  ", "-");
+    }
+    std::printf("%8.2f\n", memcpyRate / 1e9);
+    std::fflush(stdout);
+  }
+  if (streaming == nullptr) {
+    std::printf("\nNo streaming copy: it needs an x86 processor with SSE2.\n");
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command kMemoryCommand = {
+    "memory", "show the memory routines and their copy throughput",
+    "kelvo memory [--max-size BYTES]",
+    "Names the routine that each of the four memory slots holds after the\n"
+    "library's load-time registration (Memory::Copy holds the streaming copy\n"
+    "when it measured faster than the default copy while the library loaded),\n"
+    "then measures the copy throughput of Memory::Copy, the streaming copy\n"
+    "MemorySSE::Copy0 and memcpy at sizes from 64 B, growing fourfold.\n"
+    "\n"
+    "options:\n"
+    "  --max-size BYTES  the largest size measured, 64 to 67108864 (64 MiB,\n"
+    "                    the default)\n",
+    RunMemory};
+
+}  // namespace kelvo

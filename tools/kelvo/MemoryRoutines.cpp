@@ -1,0 +1,34 @@
+#include "MemoryRoutines.h"
+
+#include "memory/MemoryInternal.h"
+#include "memory/MemorySSE.h"
+#include "platform/Platform.h"
+
+namespace kelvo {
+
+namespace internal = KelvoBaseLib::memory_internal;
+
+const char* CopyRoutineName(KelvoBaseLib::Memory::CopyRoutine routine) {
+  if (routine == &internal::DefaultCopy) return "DefaultCopy";
+#if KELVOBASELIB_HAS_MEMORY_SSE
+  if (routine == &KelvoBaseLib::MemorySSE::Copy0) return "MemorySSE::Copy0";
+#endif
+  return "another routine";
+}
+
+const char* MaskAndCompareRoutineName(
+    KelvoBaseLib::Memory::MaskAndCompareRoutine routine) {
+  if (routine == &internal::DefaultMaskAndCompare) return "DefaultMaskAndCompare";
+  return "another routine";
+}
+
+std::uint32_t CopyBestTime() { return internal::BestCopyTime; }
+
+KelvoBaseLib::Memory::CopyRoutine StreamingCopy() {
+#if KELVOBASELIB_HAS_MEMORY_SSE
+  if (KelvoBaseLib::platform::ProcessorHasSse2()) return &KelvoBaseLib::MemorySSE::Copy0;
+#endif
+  return nullptr;
+}
+
+}  // namespace kelvo

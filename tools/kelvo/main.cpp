@@ -1,0 +1,65 @@
+// kelvo: look at what KelvoBaseLib does, from the command line.
+//
+//   kelvo codes                 the result code table
+//   kelvo decode CODE...        a code as the library reads it
+//   kelvo memory                the memory routines and their throughput
+//   kelvo pipeline [OPTIONS]    a device stream through the library
+
+#include <cstdio>
+#include <string>
+
+#include "Cli.h"
+#include "Commands.h"
+
+namespace {
+
+using kelvo::Command;
+
+const Command* const kCommands[] = {&kelvo::kCodesCommand, &kelvo::kDecodeCommand,
+                                    &kelvo::kMemoryCommand, &kelvo::kPipelineCommand};
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command* command : kCommands) {
+    if (name == command->name) return command;
+  }
+  return nullptr;
+}
+
+void PrintUsage(std::FILE* stream) {
+  std::fprintf(stream, "usage: kelvo COMMAND [ARGUMENTS]\n\ncommands:\n");
+  for (const Command* command : kCommands) {
+    std::fprintf(stream, "  %-10s %s\n", command->name, command->summary);
+  }
+  std::fprintf(stream, "\n'kelvo COMMAND --help' describes a command.\n");
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "kelvo: %s\n", message.c_str());
+  PrintUsage(stderr);
+  return kelvo::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return UsageError("no command given");
+  const std::string first = argv[1];
+  if (kelvo::IsHelpOption(first) || first == "help") {
+    if (argc > 2) {
+      const Command* command = FindCommand(argv[2]);
+      if (command == nullptr) {
+        return UsageError("unknown command '" + std::string(argv[2]) + "'");
+      }
+      return kelvo::PrintHelp(*command);
+    }
+    PrintUsage(stdout);
+    return kelvo::kExitOk;
+  }
+  const Command* command = FindCommand(first);
+  if (command == nullptr) return UsageError("unknown command '" + first + "'");
+  const kelvo::Arguments arguments(argv + 2, argv + argc);
+  const int status = command->run(*command, arguments);
+  // Output that cannot be written (a closed pipe, a full disk) is a failure.
+  if (std::fflush(stdout) != 0 && status == kelvo::kExitOk) return kelvo::kExitFailure;
+  return status;
+}
