@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""Turns the benchmark programs' JSON output into docs/benchmarks.md.
+
+bench/report runs the programs and calls this with their output files. Every
+ratio compares two benchmarks of the same run, on their medians over the
+repetitions, so that the machine's speed and its load cancel out as far as
+they can. A benchmark that did not run (no AVX2 on the processor, a family
+without a benchmark yet) gives a row marked "not measured".
+
+    report.py --results FILE.json... --machine FILE --markdown OUT.md
+              --plot-data OUT.dat
+"""
+
+import argparse
+import json
+import sys
+
+# ---------------------------------------------------------------------------
+# What is compared.
+
+TIME = "time"          # lower is better: the ratio is peer time / our time
+THROUGHPUT = "bytes"   # higher is better: the ratio is our rate / peer rate
+
+
+class Row:
+    """One comparison: our benchmark against a peer's, with a target.
+
+    The ratio is always our speed relative to the peer's: above 1 we are
+    faster. `target` is the least ratio that meets the target (None: the row
+    is reported without one) and `wording` says it as the target was set.
+    """
+
+    def __init__(self, family, what, ours, peer, peer_label, kind=TIME,
+                 target=None, wording=""):
+        self.family = family
+        self.what = what
+        self.ours = ours
+        self.peer = peer
+        self.peer_label = peer_label
+        self.kind = kind
+        self.target = target
+        self.wording = wording
+
+
+def within(factor):
+    """'Our time within factor x the peer's', as a least speed ratio."""
+    return 1.0 / factor
+
+
+RECURSIVE = "BM_Std_LockUnlock<std::recursive_mutex>/real_time/threads:"
+MUTEX = "BM_Std_LockUnlock<std::mutex>/real_time/threads:"
+
+ROWS = [
+    Row("Result", "construct + destroy, no description", "BM_Result_ConstructDestroy",
+        "BM_StringStatus_ConstructDestroy", "status with an empty std::string",
+        target=1.0, wording="no slower"),
+    Row("Result", "construct + destroy, no description", "BM_Result_ConstructDestroy",
+        "BM_ErrorCode_ConstructDestroy", "std::error_code"),
+    Row("Result", "copy, no description", "BM_Result_Copy", "BM_StringStatus_Copy",
+        "status with an empty std::string"),
+    Row("Result", "copy, no description", "BM_Result_Copy", "BM_ErrorCode_Copy",
+        "std::error_code"),
+    Row("Result", "format a description", "BM_Result_FormatDescription", "BM_Snprintf_1024",
+        "snprintf into 1024 bytes", target=within(1.2), wording="within 1.2x"),
+    Row("Result", "construct with a description", "BM_Result_ConstructFormatted",
+        "BM_StringStatus_ConstructFormatted", "status with a std::string message"),
+    Row("Gate", "Lock + Unlock, uncontended", "BM_Gate_LockUnlock/real_time/threads:1",
+        RECURSIVE + "1", "std::recursive_mutex", target=within(1.1), wording="within 1.1x"),
+    Row("Gate", "Lock + Unlock, uncontended", "BM_Gate_LockUnlock/real_time/threads:1",
+        MUTEX + "1", "std::mutex"),
+    Row("Gate", "Lock + Unlock, 4 threads contending",
+        "BM_Gate_LockUnlock/real_time/threads:4", RECURSIVE + "4", "std::recursive_mutex",
+        target=1.0, wording="no slower"),
+    Row("Gate", "Lock + Unlock, 4 threads contending",
+        "BM_Gate_LockUnlock/real_time/threads:4", MUTEX + "4", "std::mutex"),
+    Row("Gate", "re-entry by the owner", "BM_Gate_Reentry", "BM_Std_RecursiveReentry",
+        "std::recursive_mutex"),
+    Row("LockScope", "hold a Gate for a scope", "BM_LockScope_OverGate",
+        "BM_LockGuard_OverRecursiveMutex", "std::lock_guard over std::recursive_mutex"),
+    Row("Shareable", "Lock + Unlock", "BM_Shareable_LockUnlock", "BM_Atomic_IncrementDecrement",
+        "bare atomic increment + decrement", target=within(1.1), wording="within 1.1x"),
+    Row("Shareable", "Lock + Unlock", "BM_Shareable_LockUnlock", "BM_SharedPtr_CopyDrop",
+        "std::shared_ptr copy + destruction", target=1.5, wording="at least 1.5x faster"),
+]
+
+for depth in (1, 100, 10000):
+    ROWS.append(Row("ListVoidPtr", "PushBack + PopFront, %d held" % depth,
+                    "BM_SteadyQueue<ListOps>/%d" % depth,
+                    "BM_SteadyQueue<DequeOps>/%d" % depth, "std::deque<void*>",
+                    target=1.0, wording="at least 1.0x the throughput"))
+for count in (1000, 10000, 100000):
+    ROWS.append(Row("ListVoidPtr", "fill with %d items" % count, "BM_Fill<ListOps>/%d" % count,
+                    "BM_Fill<DequeOps>/%d" % count, "std::deque<void*>"))
+
+# The dispatcher objects: round trips between two threads, and an
+# uncontended signal and test.
+for kind in ("Event", "Semaphore"):
+    ROWS.append(Row(kind, "ping-pong round trip", "BM_PingPong<%sPair>/real_time" % kind,
+                    "BM_PingPong<BinarySemaphorePair>/real_time", "std::binary_semaphore",
+                    target=within(1.2), wording="within 1.2x"))
+ROWS.append(Row("Event", "ping-pong round trip", "BM_PingPong<EventPair>/real_time",
+                "BM_PingPong<CondVarEventPair>/real_time", "mutex + condition variable event"))
+ROWS.append(Row("Event", "Set + Wait_ms(0), manual reset", "BM_Event_SetWait0",
+                "BM_BinarySemaphore_ReleaseTryAcquire", "std::binary_semaphore release + "
+                "try_acquire", target=within(2.0), wording="within 2x"))
+
+
+def copy_name(temperature, routine, size):
+    return "Copy/%s/%s/%d/real_time" % (temperature, routine, size)
+
+
+COPY_SIZES = [64, 1024, 8128, 64 << 10, 1 << 20, 8 << 20, 32 << 20, 128 << 20]
+COPY_ROUTINES = ["Memory::Copy", "MemorySSE::Copy0", "memcpy", "AVX2Streaming"]
+
+for size in (32 << 20, 128 << 20):
+    label = "%d MiB" % (size >> 20)
+    ROWS.append(Row("Memory", "MemorySSE::Copy0, %s cold" % label,
+                    copy_name("cold", "MemorySSE::Copy0", size),
+                    copy_name("cold", "memcpy", size), "memcpy", kind=THROUGHPUT,
+                    target=1.2, wording="at least 1.2x the throughput"))
+    ROWS.append(Row("Memory", "MemorySSE::Copy0, %s cold" % label,
+                    copy_name("cold", "MemorySSE::Copy0", size),
+                    copy_name("cold", "AVX2Streaming", size),
+                    "non-temporal AVX2 copy (write bandwidth)", kind=THROUGHPUT,
+                    target=0.9, wording="within 10%"))
+for size in (48, 4 << 10, 1 << 20):
+    label = "%d B" % size if size < 1024 else "%d KiB" % (size >> 10)
+    ROWS.append(Row("Memory", "DefaultMaskAndCompare, %s" % label,
+                    "MaskAndCompare/DefaultMaskAndCompare/%d" % size,
+                    "MaskAndCompare/OneAccumulator/%d" % size, "one-accumulator 32-bit loop",
+                    kind=THROUGHPUT, target=1.4 if size == 4 << 10 else None,
+                    wording="at least 1.4x" if size == 4 << 10 else ""))
+    ROWS.append(Row("Memory", "DefaultMaskAndCompare, %s" % label,
+                    "MaskAndCompare/DefaultMaskAndCompare/%d" % size,
+                    "MaskAndCompare/memcmp/%d" % size, "memcmp on equal data",
+                    kind=THROUGHPUT))
+
+# Memory::Copy as installed is to be no slower than 0.97x memcpy at any size:
+# one row with the lowest ratio over every size, warm and cold.
+SLOT_FLOOR = 0.97
+
+# ---------------------------------------------------------------------------
+# Reading the results.
+
+
+def load_medians(paths):
+    """{run name: benchmark entry} of the medians over the repetitions; a
+    run without repetitions counts as its own median."""
+    medians = {}
+    singles = {}
+    context = None
+    for path in paths:
+        with open(path) as stream:
+            document = json.load(stream)
+        context = context or document.get("context")
+        for entry in document.get("benchmarks", []):
+            if entry.get("error_occurred"):
+                continue
+            name = entry.get("run_name", entry["name"])
+            if entry.get("run_type") == "aggregate":
+                if entry.get("aggregate_name") == "median":
+                    medians[name] = entry
+            else:
+                singles.setdefault(name, entry)
+    for name, entry in singles.items():
+        medians.setdefault(name, entry)
+    return medians, context
+
+
+NS_PER_UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def nanoseconds(entry):
+    return entry["real_time"] * NS_PER_UNIT[entry.get("time_unit", "ns")]
+
+
+def value(entry, kind):
+    if kind == TIME:
+        return nanoseconds(entry)
+    return entry.get("bytes_per_second")
+
+
+def ratio(ours, peer, kind):
+    if kind == TIME:
+        return peer / ours
+    return ours / peer
+
+
+def show_value(number, kind):
+    if kind == TIME:
+        if number >= 1e6:
+            return "%.2f ms" % (number / 1e6)
+        if number >= 1e3:
+            return "%.2f us" % (number / 1e3)
+        return "%.2f ns" % number
+    return "%.2f GB/s" % (number / 1e9)
+
+
+def show_ratio(measured):
+    return ("%.2fx" if measured >= 0.1 else "%.4fx") % measured
+
+
+def verdict(measured, target):
+    if target is None:
+        return ""
+    return "met" if measured >= target else "**missed**"
+
+
+def comparison_rows(medians):
+    lines = []
+    for row in ROWS:
+        ours = medians.get(row.ours)
+        peer = medians.get(row.peer)
+        target = ("%.2f (%s)" % (row.target, row.wording)) if row.target is not None else ""
+        if ours is None or peer is None:
+            lines.append("| %s | %s | %s | not measured | | | %s | |" %
+                         (row.family, row.what, row.peer_label, target))
+            continue
+        ours_value = value(ours, row.kind)
+        peer_value = value(peer, row.kind)
+        measured = ratio(ours_value, peer_value, row.kind)
+        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s |" %
+                     (row.family, row.what, row.peer_label, show_value(ours_value, row.kind),
+                      show_value(peer_value, row.kind), show_ratio(measured), target,
+                      verdict(measured, row.target)))
+    # The installed copy against memcpy at its worst size.
+    worst = None
+    for temperature in ("warm", "cold"):
+        for size in COPY_SIZES:
+            ours = medians.get(copy_name(temperature, "Memory::Copy", size))
+            peer = medians.get(copy_name(temperature, "memcpy", size))
+            if ours is None or peer is None:
+                continue
+            measured = ours["bytes_per_second"] / peer["bytes_per_second"]
+            if worst is None or measured < worst[0]:
+                worst = (measured, temperature, size, ours, peer)
+    target = "%.2f (never below, at any size)" % SLOT_FLOOR
+    if worst is None:
+        lines.append("| Memory | Memory::Copy as installed, lowest over all sizes | memcpy | "
+                     "not measured | | | %s | |" % target)
+    else:
+        measured, temperature, size, ours, peer = worst
+        lines.append("| Memory | Memory::Copy as installed, lowest over all sizes (%s, %s) | "
+                     "memcpy | %s | %s | %s | %s | %s |" %
+                     (size_label(size), temperature,
+                      show_value(ours["bytes_per_second"], THROUGHPUT),
+                      show_value(peer["bytes_per_second"], THROUGHPUT), show_ratio(measured),
+                      target, verdict(measured, SLOT_FLOOR)))
+    return lines
+
+
+def size_label(size):
+    if size >= 1 << 20 and size % (1 << 20) == 0:
+        return "%d MiB" % (size >> 20)
+    if size >= 1024 and size % 1024 == 0:
+        return "%d KiB" % (size >> 10)
+    return "%d B" % size
+
+
+def copy_table(medians):
+    lines = []
+    for temperature in ("warm", "cold"):
+        header = "| size | " + " | ".join(COPY_ROUTINES) + " | Memory::Copy / memcpy |"
+        lines.append("")
+        lines.append("%s (%s):" % ("Warm: the same buffers every time" if temperature == "warm"
+                                   else "Cold: buffers rotated through four times the "
+                                   "last-level cache", "GB/s"))
+        lines.append("")
+        lines.append(header)
+        lines.append("|" + "---|" * (len(COPY_ROUTINES) + 2))
+        for size in COPY_SIZES:
+            cells = []
+            for routine in COPY_ROUTINES:
+                entry = medians.get(copy_name(temperature, routine, size))
+                cells.append("%.2f" % (entry["bytes_per_second"] / 1e9) if entry else "-")
+            slot = medians.get(copy_name(temperature, "Memory::Copy", size))
+            peer = medians.get(copy_name(temperature, "memcpy", size))
+            share = (show_ratio(slot["bytes_per_second"] / peer["bytes_per_second"])
+                     if slot and peer else "-")
+            lines.append("| %s | %s | %s |" % (size_label(size), " | ".join(cells), share))
+    return lines
+
+
+def plot_data(medians, path):
+    """Columns: size, then GB/s of memcpy, MemorySSE::Copy0 and Memory::Copy,
+    warm and then cold; '?' where a value is missing."""
+    with open(path, "w") as out:
+        out.write("# size memcpy-warm copy0-warm slot-warm memcpy-cold copy0-cold slot-cold\n")
+        for size in COPY_SIZES:
+            cells = [str(size)]
+            for temperature in ("warm", "cold"):
+                for routine in ("memcpy", "MemorySSE::Copy0", "Memory::Copy"):
+                    entry = medians.get(copy_name(temperature, routine, size))
+                    cells.append("%.4f" % (entry["bytes_per_second"] / 1e9) if entry else "?")
+            out.write(" ".join(cells) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--results", nargs="+", required=True)
+    parser.add_argument("--machine", required=True)
+    parser.add_argument("--markdown", required=True)
+    parser.add_argument("--plot-data", required=True)
+    parser.add_argument("--plot", default="benchmark-copy.png")
+    arguments = parser.parse_args()
+
+    medians, context = load_medians(arguments.results)
+    if not medians:
+        sys.exit("report.py: no benchmark results in " + " ".join(arguments.results))
+    with open(arguments.machine) as stream:
+        machine = [line.rstrip("\n") for line in stream if line.strip()]
+    repetitions = max((entry.get("repetitions", 1) for entry in medians.values()), default=1)
+
+    lines = [
+        "# Benchmarks",
+        "",
+        "Generated by `bench/report` from one run of `kelvo_bench` and",
+        "`kelvo_internal_bench` (Google Benchmark, Release build). Each figure is the",
+        "median of %d repetitions; each ratio compares two benchmarks of the same run." %
+        repetitions,
+        "The ratio is the library's speed relative to the peer's: above 1.00x the",
+        "library is faster (for times, the peer's time over ours; for copies and",
+        "compares, our bytes per second over the peer's). A target is the least",
+        "ratio that meets it. Shared machines are noisy: compare ratios, not the",
+        "absolute figures, and rerun before drawing conclusions from a single row.",
+        "",
+        "## Machine",
+        "",
+    ]
+    lines += ["- " + line for line in machine]
+    if context:
+        caches = ", ".join("L%d %s %d KiB" % (cache["level"], cache["type"].lower(),
+                                            cache["size"] // 1024)
+                           for cache in context.get("caches", []))
+        lines.append("- benchmark library: %d CPUs at %d MHz; %s; CPU scaling %s" %
+                     (context.get("num_cpus", 0), int(context.get("mhz_per_cpu", 0)), caches,
+                      "enabled" if context.get("cpu_scaling_enabled") else "disabled"))
+    lines += [
+        "",
+        "## Ratios against the peers",
+        "",
+        "| family | measurement | peer | ours | peer's | ratio | target | |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    lines += comparison_rows(medians)
+    lines += [
+        "",
+        "## Copy throughput by size",
+        "",
+        "`Memory::Copy` as the load-time registration left it, the streaming copy",
+        "`MemorySSE::Copy0`, `memcpy`, and a non-temporal copy with 32-byte AVX2 stores",
+        "that stands for the machine's write bandwidth (\"-\" where the processor has",
+        "none).",
+    ]
+    lines += copy_table(medians)
+    lines += [
+        "",
+        "![Copy throughput by size](%s)" % arguments.plot,
+        "",
+    ]
+    with open(arguments.markdown, "w") as out:
+        out.write("\n".join(lines))
+    plot_data(medians, arguments.plot_data)
+
+
+if __name__ == "__main__":
+    main()

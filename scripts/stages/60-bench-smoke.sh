@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The benchmarks, built as for measuring (Release) and each run once,
+# briefly: they build, run and end. No figure is checked here; bench/report
+# measures and writes docs/benchmarks.md.
+set -eu
+source "$(dirname "$0")/../lib.sh"
+kelvo_install_native
+build="$KELVO_ROOT/build/bench"
+kelvo_configure_build "$build" -DCMAKE_BUILD_TYPE=Release -DKELVOBASELIB_BUILD_BENCHMARKS=ON \
+  -DBUILD_TESTING=OFF -DKELVOBASELIB_BUILD_EXAMPLES=OFF
+ran=0
+for program in kelvo_bench kelvo_internal_bench; do
+  binary="$build/bin/$program"
+  [ -x "$binary" ] || continue
+  log="$build/$program-smoke.txt"
+  # One short measurement per benchmark: a fraction of a millisecond, or a
+  # single iteration where one takes longer.
+  if ! "$binary" --benchmark_min_time=0.0001 >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "bench smoke: $program failed (log: $log)" >&2
+    exit 1
+  fi
+  # A benchmark may skip itself where the machine lacks what it measures
+  # (AVX2, say): list those, they are no failure.
+  grep 'ERROR OCCURRED' "$log" >&2 || true
+  count=$(grep -c -E ' (ns|us|ms|s) +[0-9.]+ (ns|us|ms|s) ' "$log" || true)
+  echo "bench smoke: $program ran $count benchmarks"
+  ran=$((ran + 1))
+done
+[ "$ran" -gt 0 ] || { echo "bench smoke: no benchmark program was built" >&2; exit 1; }
