@@ -3,6 +3,7 @@
 #ifndef KELVOBASELIB_KELVOBASELIB_H_
 #define KELVOBASELIB_KELVOBASELIB_H_
 
+#include <KelvoBaseLib/DispatcherObject.h>
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/Lock.h>
 #include <KelvoBaseLib/Result.h>
