@@ -80,6 +80,10 @@ const Waitable kWaitables[] = {
      [](DispatcherObject& o) { return !static_cast<Semaphore&>(o).Release(); }},
 };
 
+void PrintTo(const Waitable* waitable, std::ostream* out) {
+  *out << waitable->name;
+}
+
 std::string WaitableName(const ::testing::TestParamInfo<const Waitable*>& info) {
   return info.param->name;
 }
