@@ -31,10 +31,6 @@ struct EventCase {
   std::vector<EventStep> steps;
 };
 
-std::ostream& operator<<(std::ostream& out, const EventCase& c) {
-  return out << c.name;
-}
-
 class EventSequence : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(EventSequence, EachCallReturnsItsCode) {
@@ -99,9 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"ResetOnUnsetSucceeds",
                   true,
                   {{kReset, OK}, {kReset, OK}, {kWaitNow, TIMEOUT}}}),
-    [](const ::testing::TestParamInfo<EventCase>& info) {
-      return std::string(info.param.name);
-    });
+    kelvo_test::CaseName<EventCase>);
 
 constexpr int kWaiterCount = 8;
 

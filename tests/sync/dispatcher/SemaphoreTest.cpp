@@ -36,10 +36,6 @@ struct SemaphoreCase {
   std::vector<SemaphoreOp> steps;
 };
 
-std::ostream& operator<<(std::ostream& out, const SemaphoreCase& c) {
-  return out << c.name;
-}
-
 class SemaphoreSequence : public ::testing::TestWithParam<SemaphoreCase> {};
 
 TEST_P(SemaphoreSequence, EachCallGivesItsOutcome) {
@@ -102,9 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kMax32,
                       kMax32,
                       {kFull, kTake, kRaise, kFull}}),
-    [](const ::testing::TestParamInfo<SemaphoreCase>& info) {
-      return std::string(info.param.name);
-    });
+    kelvo_test::CaseName<SemaphoreCase>);
 
 // The platform creates none of these; every call fails, and destruction
 // ends normally.
@@ -120,9 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kMax32,
                       kMax32 - 1,
                       {kFull, kWaitFails}}),
-    [](const ::testing::TestParamInfo<SemaphoreCase>& info) {
-      return std::string(info.param.name);
-    });
+    kelvo_test::CaseName<SemaphoreCase>);
 
 TEST(SemaphoreThreadsTest, EachReleaseLetsOneBlockedWaiterThrough) {
   constexpr int kWaiterCount = 8;

@@ -1,16 +1,19 @@
 // WaitSupport.h: helpers for the tests of the waitable objects: waiter
-// threads that report their outcome, polling with a deadline, and (on Linux)
-// telling when a thread has gone to sleep in the kernel.
+// threads that report their outcome, polling with a deadline, (on Linux)
+// telling when a thread has gone to sleep in the kernel, and case names.
 
 #ifndef KELVOBASELIB_TESTS_SYNC_DISPATCHER_WAITSUPPORT_H_
 #define KELVOBASELIB_TESTS_SYNC_DISPATCHER_WAITSUPPORT_H_
 
 #include <KelvoBaseLib/DispatcherObject.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,6 +35,12 @@ bool Eventually(Condition done,
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// Names the instances of a parameterised test after their case's `name`.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
 }
 
 // True where the tests can tell that a thread sleeps in the kernel.
