@@ -46,9 +46,11 @@ namespace {
 // value; callers only compare with kWaitSignalled).
 constexpr std::uint32_t kWaitNotSignalled = 0x102;
 
-// How long a waiter spins before it sleeps: pauses that leave the signalling
-// core's cache line alone, then a few yields that let a signaller runnable
-// on this processor go first.
+// How long a waiter spins before it sleeps. A signal from a thread running
+// on another processor often comes within microseconds, far sooner than a
+// sleep and a wake-up take. The pauses (1 to 15 us in all, by processor)
+// spare the memory bus and a sibling hardware thread; the yields then let a
+// signaller that is runnable on this processor go first.
 constexpr int kSpinPauses = 400;
 constexpr int kSpinYields = 4;
 

@@ -71,14 +71,29 @@ struct Waitable {
   bool (*signal)(DispatcherObject&);  // true when the call succeeded
 };
 
+template <bool manualReset>
+std::unique_ptr<DispatcherObject> MakeEvent() {
+  return std::unique_ptr<DispatcherObject>(new Event(manualReset));
+}
+std::unique_ptr<DispatcherObject> MakeSemaphore() {
+  return std::unique_ptr<DispatcherObject>(new Semaphore(0, 1));
+}
+bool SignalEvent(DispatcherObject& event) {
+  return static_cast<Event&>(event).Set().IsOK();
+}
+bool SignalSemaphore(DispatcherObject& semaphore) {
+  return !static_cast<Semaphore&>(semaphore).Release();
+}
+
 const Waitable kWaitables[] = {
-    {"AutoResetEvent", [] { return std::unique_ptr<DispatcherObject>(new Event(false)); },
-     [](DispatcherObject& o) { return static_cast<Event&>(o).Set().IsOK(); }},
-    {"ManualResetEvent", [] { return std::unique_ptr<DispatcherObject>(new Event(true)); },
-     [](DispatcherObject& o) { return static_cast<Event&>(o).Set().IsOK(); }},
-    {"Semaphore", [] { return std::unique_ptr<DispatcherObject>(new Semaphore(0, 1)); },
-     [](DispatcherObject& o) { return !static_cast<Semaphore&>(o).Release(); }},
+    {"AutoResetEvent", MakeEvent<false>, SignalEvent},
+    {"ManualResetEvent", MakeEvent<true>, SignalEvent},
+    {"Semaphore", MakeSemaphore, SignalSemaphore},
 };
+
+auto EveryWaitable() {
+  return ::testing::Values(&kWaitables[0], &kWaitables[1], &kWaitables[2]);
+}
 
 void PrintTo(const Waitable* waitable, std::ostream* out) {
   *out << waitable->name;
@@ -162,12 +177,7 @@ TEST_P(TimedWait, InterruptionsNeitherShortenNorExtendIt) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TimedWait, ::testing::ValuesIn([] {
-                           std::vector<const Waitable*> all;
-                           for (const Waitable& w : kWaitables) all.push_back(&w);
-                           return all;
-                         }()),
-                         WaitableName);
+INSTANTIATE_TEST_SUITE_P(Kinds, TimedWait, EveryWaitable(), WaitableName);
 
 // Long timeouts up to the largest finite one are real waits that a signal
 // ends, not deadlines that overflowed into the past.
@@ -191,8 +201,7 @@ TEST_P(LongTimeout, IsEndedByTheSignalNotByOverflow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Timeouts, LongTimeout,
-    ::testing::Combine(::testing::Values(&kWaitables[0], &kWaitables[1],
-                                         &kWaitables[2]),
+    ::testing::Combine(EveryWaitable(),
                        ::testing::Values(60000u, 999999u, 0x7FFFFFFFu,
                                          0x80000000u, 0xFFFFFFFEu,
                                          0xFFFFFFFFu)),
