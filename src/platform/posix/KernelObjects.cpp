@@ -47,12 +47,13 @@ namespace {
 constexpr std::uint32_t kWaitNotSignalled = 0x102;
 
 // How long a waiter spins before it sleeps. A signal from a thread running
-// on another processor often comes within microseconds, far sooner than a
-// sleep and a wake-up take. The pauses (1 to 15 us in all, by processor)
-// spare the memory bus and a sibling hardware thread; the yields then let a
-// signaller that is runnable on this processor go first.
-constexpr int kSpinPauses = 400;
-constexpr int kSpinYields = 4;
+// on another processor often comes within a microsecond, far sooner than a
+// sleep and a wake-up take. The pauses (0.1 to 1.5 us in all, by processor)
+// spare the memory bus and a sibling hardware thread. The yields follow
+// soon, because the signaller may be waiting to run on this very processor
+// (a loaded machine): spinning on would only delay it.
+constexpr int kSpinPauses = 32;
+constexpr int kSpinYields = 8;
 
 enum class Kind : std::uint32_t {
   kAutoResetEvent,
