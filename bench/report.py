@@ -94,15 +94,26 @@ for count in (1000, 10000, 100000):
 
 # The dispatcher objects: round trips between two threads, and an
 # uncontended signal and test.
-for kind in ("Event", "Semaphore"):
-    ROWS.append(Row(kind, "ping-pong round trip", "BM_PingPong<%sPair>/real_time" % kind,
-                    "BM_PingPong<BinarySemaphorePair>/real_time", "std::binary_semaphore",
-                    target=within(1.2), wording="within 1.2x"))
-ROWS.append(Row("Event", "ping-pong round trip", "BM_PingPong<EventPair>/real_time",
-                "BM_PingPong<CondVarEventPair>/real_time", "mutex + condition variable event"))
-ROWS.append(Row("Event", "Set + Wait_ms(0), manual reset", "BM_Event_SetWait0",
-                "BM_BinarySemaphore_ReleaseTryAcquire", "std::binary_semaphore release + "
-                "try_acquire", target=within(2.0), wording="within 2x"))
+PING_PONG = "BM_PingPong<%s>/real_time"
+ROWS.append(Row("Event", "ping-pong round trip, automatic reset",
+                PING_PONG % "AutoResetEventSignal", PING_PONG % "BinarySemaphoreSignal",
+                "std::binary_semaphore", target=within(1.2), wording="within 1.2x"))
+ROWS.append(Row("Semaphore", "ping-pong round trip", PING_PONG % "SemaphoreSignal",
+                PING_PONG % "BinarySemaphoreSignal", "std::binary_semaphore",
+                target=within(1.2), wording="within 1.2x"))
+ROWS.append(Row("Event", "ping-pong round trip, automatic reset",
+                PING_PONG % "AutoResetEventSignal", PING_PONG % "CondVarSignal",
+                "mutex + condition variable event"))
+ROWS.append(Row("Event", "Set + Wait_ms(0), manual reset", "BM_ManualResetEvent_SetWaitNow",
+                "BM_BinarySemaphore_ReleaseTryAcquire",
+                "std::binary_semaphore release + try_acquire", target=within(2.0),
+                wording="within 2x"))
+ROWS.append(Row("Event", "Set + Wait_ms(0), automatic reset", "BM_AutoResetEvent_SetWaitNow",
+                "BM_BinarySemaphore_ReleaseTryAcquire",
+                "std::binary_semaphore release + try_acquire"))
+ROWS.append(Row("Semaphore", "Release + Wait_ms(0)", "BM_Semaphore_ReleaseWaitNow",
+                "BM_BinarySemaphore_ReleaseTryAcquire",
+                "std::binary_semaphore release + try_acquire"))
 
 
 def copy_name(temperature, routine, size):
