@@ -22,6 +22,9 @@ void PrintSummary(const PipelineConfig& config, const PipelineReport& report) {
   const double seconds = report.seconds > 0 ? report.seconds : 1e-9;
   const double bytes = static_cast<double>(report.verified) * report.payloadSize;
   std::printf("summary:\n");
+  std::printf("  stream   \"%s\": %lu x %lu %s, payload %lu bytes\n", report.deviceName.c_str(),
+              static_cast<unsigned long>(report.width), static_cast<unsigned long>(report.height),
+              report.pixelFormat.c_str(), static_cast<unsigned long>(report.payloadSize));
   std::printf("  frames   %llu of %lu verified: %llu lost, %llu duplicated, %llu corrupted\n",
               static_cast<unsigned long long>(report.verified),
               static_cast<unsigned long>(config.frames),
@@ -67,10 +70,6 @@ int RunPipelineCommand(const Command& command, const Arguments& arguments) {
     std::fprintf(stderr, "kelvo pipeline: %s\n", report.setupError.c_str());
     return kExitFailure;
   }
-  std::printf("  stream   \"%s\": %lu x %lu %s, payload %lu bytes\n",
-              report.deviceName.c_str(), static_cast<unsigned long>(report.width),
-              static_cast<unsigned long>(report.height), report.pixelFormat.c_str(),
-              static_cast<unsigned long>(report.payloadSize));
   PrintSummary(config, report);
   const bool succeeded = report.Succeeded();
   std::printf("pipeline: %s\n", succeeded ? "OK" : "FAILED");
