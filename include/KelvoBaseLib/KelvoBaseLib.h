@@ -4,6 +4,7 @@
 #define KELVOBASELIB_KELVOBASELIB_H_
 
 #include <KelvoBaseLib/Export.h>
+#include <KelvoBaseLib/ListVoidPtr.h>
 #include <KelvoBaseLib/Lock.h>
 #include <KelvoBaseLib/Result.h>
 

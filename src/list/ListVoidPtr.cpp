@@ -1,0 +1,174 @@
+#include <KelvoBaseLib/ListVoidPtr.h>
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace KelvoBaseLib {
+namespace {
+
+constexpr std::uint32_t kGrowthStep = 16;
+constexpr std::uint32_t kMaxCapacity =
+    std::numeric_limits<std::uint32_t>::max() / kGrowthStep * kGrowthStep;
+// Slots whose byte size still fits in a size_t: the limit on 32-bit
+// targets, where 2^30 pointers or more cannot be sized.
+constexpr std::size_t kMaxSlots =
+    std::numeric_limits<std::size_t>::max() / sizeof(void*);
+
+// Storage for `capacity` slots, or null when it cannot be allocated or its
+// byte size cannot be represented.
+void** AllocateSlots(std::uint32_t capacity) {
+  if (static_cast<unsigned long long>(capacity) > kMaxSlots) return nullptr;
+  return new (std::nothrow) void*[capacity];
+}
+
+// The capacity a copy needs for `count` items: the started steps of 16.
+// `count` comes from a list whose capacity is a multiple of 16, so this
+// cannot overflow.
+std::uint32_t CapacityFor(std::uint32_t count) {
+  return (count + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+}
+
+void CopySlots(void** destination, void* const* source, std::uint32_t count) {
+  std::memcpy(destination, source, count * sizeof(void*));
+}
+
+}  // namespace
+
+ListVoidPtr::ListVoidPtr()
+    : count_(0), head_(0), capacity_(0), storage_(nullptr) {}
+
+ListVoidPtr::ListVoidPtr(const ListVoidPtr& other)
+    : count_(0), head_(0), capacity_(0), storage_(nullptr) {
+  if (other.count_ == 0) return;
+  const std::uint32_t capacity = CapacityFor(other.count_);
+  void** slots = AllocateSlots(capacity);
+  if (slots == nullptr) return;  // documented: the copy stays empty
+  other.CopyItemsTo(slots);
+  storage_ = slots;
+  capacity_ = capacity;
+  count_ = other.count_;
+}
+
+ListVoidPtr::~ListVoidPtr() {
+  delete[] storage_;
+  storage_ = nullptr;
+}
+
+ListVoidPtr& ListVoidPtr::operator=(const ListVoidPtr& other) {
+  if (&other == this) return *this;
+  if (other.count_ > capacity_) {
+    // Allocate before touching anything, so a failure leaves this list as
+    // it was.
+    const std::uint32_t capacity = CapacityFor(other.count_);
+    void** slots = AllocateSlots(capacity);
+    if (slots == nullptr) return *this;
+    delete[] storage_;
+    storage_ = slots;
+    capacity_ = capacity;
+  }
+  other.CopyItemsTo(storage_);
+  head_ = 0;
+  count_ = other.count_;
+  return *this;
+}
+
+unsigned int ListVoidPtr::GetCount() const { return count_; }
+
+bool ListVoidPtr::IsEmpty() const { return count_ == 0; }
+
+void* ListVoidPtr::GetItem(unsigned int index) {
+  return index < count_ ? storage_[SlotOf(index)] : nullptr;
+}
+
+const void* ListVoidPtr::GetItem(unsigned int index) const {
+  return index < count_ ? storage_[SlotOf(index)] : nullptr;
+}
+
+Result ListVoidPtr::PushBack(void* item) {
+  if (count_ == capacity_) {
+    const Result grown = IncreaseSize();
+    if (!grown.IsOK()) return grown;
+  }
+  storage_[SlotOf(count_)] = item;
+  ++count_;
+  return Result(Result::OK);
+}
+
+Result ListVoidPtr::PushFront(void* item) {
+  if (count_ == capacity_) {
+    const Result grown = IncreaseSize();
+    if (!grown.IsOK()) return grown;
+  }
+  ++count_;
+  head_ = (head_ == 0 ? capacity_ : head_) - 1;
+  storage_[head_] = item;
+  return Result(Result::OK);
+}
+
+void* ListVoidPtr::PopFront() {
+  if (count_ == 0) return nullptr;
+  void* const item = storage_[head_];
+  const std::uint32_t next = head_ + 1;
+  head_ = next == capacity_ ? 0 : next;
+  --count_;
+  return item;
+}
+
+void ListVoidPtr::Erase(unsigned int index) {
+  if (index >= count_) return;
+  const std::uint32_t lastSlot = SlotOf(count_ - 1);
+  --count_;
+  if (index == count_) return;  // the last item: nothing moves
+  // Move the items behind the erased one up one slot. The slot of the former
+  // last item keeps its stale copy, and the head stays where it is.
+  const std::uint32_t slot = SlotOf(index);
+  if (slot < lastSlot) {
+    std::memmove(storage_ + slot, storage_ + slot + 1,
+                 (lastSlot - slot) * sizeof(void*));
+    return;
+  }
+  // The run wraps: the part up to the end of the storage, the item that
+  // crosses from slot 0 to the last slot, then the part from slot 1 on.
+  const std::uint32_t lastIndex = capacity_ - 1;
+  std::memmove(storage_ + slot, storage_ + slot + 1,
+               (lastIndex - slot) * sizeof(void*));
+  storage_[lastIndex] = storage_[0];
+  std::memmove(storage_, storage_ + 1, lastSlot * sizeof(void*));
+}
+
+Result ListVoidPtr::IncreaseSize() {
+  if (capacity_ >= kMaxCapacity) return Result(Result::NOT_ENOUGH_MEMORY);
+  const std::uint32_t capacity = capacity_ + kGrowthStep;
+  void** slots = AllocateSlots(capacity);
+  if (slots == nullptr) return Result(Result::NOT_ENOUGH_MEMORY);
+  CopyItemsTo(slots);
+  delete[] storage_;
+  storage_ = slots;
+  capacity_ = capacity;
+  head_ = 0;
+  return Result(Result::OK);
+}
+
+// head_ < capacity_ and index < capacity_, so neither branch can overflow
+// (head_ + index could, with a capacity above 2^31).
+std::uint32_t ListVoidPtr::SlotOf(std::uint32_t index) const {
+  const std::uint32_t toEnd = capacity_ - head_;
+  return index < toEnd ? head_ + index : index - toEnd;
+}
+
+// At most two block copies: from the head to the end of the storage, then
+// the wrapped part from slot 0.
+void ListVoidPtr::CopyItemsTo(void** destination) const {
+  if (count_ == 0) return;
+  const std::uint32_t toEnd = capacity_ - head_;
+  if (count_ <= toEnd) {
+    CopySlots(destination, storage_ + head_, count_);
+    return;
+  }
+  CopySlots(destination, storage_ + head_, toEnd);
+  CopySlots(destination + toEnd, storage_, count_ - toEnd);
+}
+
+}  // namespace KelvoBaseLib
