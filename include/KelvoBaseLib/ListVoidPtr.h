@@ -15,8 +15,12 @@
 // list exactly as it was. Nothing here throws.
 //
 // Cost. GetCount, IsEmpty, GetItem, PopFront and pushes that do not grow
-// take constant time. A growth copies every item once; Erase moves every
-// item behind the erased one by one slot and never moves the head.
+// take constant time, with no division. A growth copies every item once;
+// Erase moves every item behind the erased one by one slot and never moves
+// the head. PushBack, PushFront and PopFront are defined in this header so
+// that a queue loop compiles into the caller (a call into the shared
+// library per operation costs several times the work itself); growth, Erase,
+// the reads and the copies are the library's own exported functions.
 //
 // Misuse never reads or writes outside the storage: GetItem with an index
 // not below GetCount() returns null, Erase with such an index does nothing,
@@ -86,14 +90,51 @@ class KELVOBASELIB_API ListVoidPtr {
   Result IncreaseSize();
   // Slot of position `index` (below the capacity), without a division.
   std::uint32_t SlotOf(std::uint32_t index) const;
-  // Copies the items in position order to destination[0 .. count - 1].
-  void CopyItemsTo(void** destination) const;
 
   std::uint32_t count_;     // items held
   std::uint32_t head_;      // slot of position 0; 0 while there is no storage
   std::uint32_t capacity_;  // slots in storage_: 0, or a multiple of 16
   void** storage_;          // capacity_ slots, or null while capacity_ is 0
 };
+
+// The queue operations, inline; growth stays in the library.
+
+// head_ < capacity_ and index < capacity_, so neither branch can overflow
+// (head_ + index could, with a capacity above 2^31).
+inline std::uint32_t ListVoidPtr::SlotOf(std::uint32_t index) const {
+  const std::uint32_t toEnd = capacity_ - head_;
+  return index < toEnd ? head_ + index : index - toEnd;
+}
+
+inline Result ListVoidPtr::PushBack(void* item) {
+  if (count_ == capacity_) {
+    const Result grown = IncreaseSize();
+    if (!grown.IsOK()) return grown;
+  }
+  storage_[SlotOf(count_)] = item;
+  ++count_;
+  return Result(Result::OK);
+}
+
+inline Result ListVoidPtr::PushFront(void* item) {
+  if (count_ == capacity_) {
+    const Result grown = IncreaseSize();
+    if (!grown.IsOK()) return grown;
+  }
+  ++count_;
+  head_ = (head_ == 0 ? capacity_ : head_) - 1;
+  storage_[head_] = item;
+  return Result(Result::OK);
+}
+
+inline void* ListVoidPtr::PopFront() {
+  if (count_ == 0) return nullptr;
+  void* const item = storage_[head_];
+  const std::uint32_t next = head_ + 1;
+  head_ = next == capacity_ ? 0 : next;
+  --count_;
+  return item;
+}
 
 }  // namespace KelvoBaseLib
 

@@ -34,6 +34,22 @@ void CopySlots(void** destination, void* const* source, std::uint32_t count) {
   std::memcpy(destination, source, count * sizeof(void*));
 }
 
+// Copies the `count` items of a ring that starts at slot `head` of
+// `capacity` slots, in position order, to destination[0 .. count - 1]: at
+// most two block copies, from the head to the end of the storage, then the
+// wrapped part from slot 0.
+void CopyRing(void** destination, void* const* storage, std::uint32_t head,
+              std::uint32_t count, std::uint32_t capacity) {
+  if (count == 0) return;
+  const std::uint32_t toEnd = capacity - head;
+  if (count <= toEnd) {
+    CopySlots(destination, storage + head, count);
+    return;
+  }
+  CopySlots(destination, storage + head, toEnd);
+  CopySlots(destination + toEnd, storage, count - toEnd);
+}
+
 }  // namespace
 
 ListVoidPtr::ListVoidPtr()
@@ -45,7 +61,7 @@ ListVoidPtr::ListVoidPtr(const ListVoidPtr& other)
   const std::uint32_t capacity = CapacityFor(other.count_);
   void** slots = AllocateSlots(capacity);
   if (slots == nullptr) return;  // documented: the copy stays empty
-  other.CopyItemsTo(slots);
+  CopyRing(slots, other.storage_, other.head_, other.count_, other.capacity_);
   storage_ = slots;
   capacity_ = capacity;
   count_ = other.count_;
@@ -68,7 +84,7 @@ ListVoidPtr& ListVoidPtr::operator=(const ListVoidPtr& other) {
     storage_ = slots;
     capacity_ = capacity;
   }
-  other.CopyItemsTo(storage_);
+  CopyRing(storage_, other.storage_, other.head_, other.count_, other.capacity_);
   head_ = 0;
   count_ = other.count_;
   return *this;
@@ -84,36 +100,6 @@ void* ListVoidPtr::GetItem(unsigned int index) {
 
 const void* ListVoidPtr::GetItem(unsigned int index) const {
   return index < count_ ? storage_[SlotOf(index)] : nullptr;
-}
-
-Result ListVoidPtr::PushBack(void* item) {
-  if (count_ == capacity_) {
-    const Result grown = IncreaseSize();
-    if (!grown.IsOK()) return grown;
-  }
-  storage_[SlotOf(count_)] = item;
-  ++count_;
-  return Result(Result::OK);
-}
-
-Result ListVoidPtr::PushFront(void* item) {
-  if (count_ == capacity_) {
-    const Result grown = IncreaseSize();
-    if (!grown.IsOK()) return grown;
-  }
-  ++count_;
-  head_ = (head_ == 0 ? capacity_ : head_) - 1;
-  storage_[head_] = item;
-  return Result(Result::OK);
-}
-
-void* ListVoidPtr::PopFront() {
-  if (count_ == 0) return nullptr;
-  void* const item = storage_[head_];
-  const std::uint32_t next = head_ + 1;
-  head_ = next == capacity_ ? 0 : next;
-  --count_;
-  return item;
 }
 
 void ListVoidPtr::Erase(unsigned int index) {
@@ -143,32 +129,12 @@ Result ListVoidPtr::IncreaseSize() {
   const std::uint32_t capacity = capacity_ + kGrowthStep;
   void** slots = AllocateSlots(capacity);
   if (slots == nullptr) return Result(Result::NOT_ENOUGH_MEMORY);
-  CopyItemsTo(slots);
+  CopyRing(slots, storage_, head_, count_, capacity_);
   delete[] storage_;
   storage_ = slots;
   capacity_ = capacity;
   head_ = 0;
   return Result(Result::OK);
-}
-
-// head_ < capacity_ and index < capacity_, so neither branch can overflow
-// (head_ + index could, with a capacity above 2^31).
-std::uint32_t ListVoidPtr::SlotOf(std::uint32_t index) const {
-  const std::uint32_t toEnd = capacity_ - head_;
-  return index < toEnd ? head_ + index : index - toEnd;
-}
-
-// At most two block copies: from the head to the end of the storage, then
-// the wrapped part from slot 0.
-void ListVoidPtr::CopyItemsTo(void** destination) const {
-  if (count_ == 0) return;
-  const std::uint32_t toEnd = capacity_ - head_;
-  if (count_ <= toEnd) {
-    CopySlots(destination, storage_ + head_, count_);
-    return;
-  }
-  CopySlots(destination, storage_ + head_, toEnd);
-  CopySlots(destination + toEnd, storage_, count_ - toEnd);
 }
 
 }  // namespace KelvoBaseLib
