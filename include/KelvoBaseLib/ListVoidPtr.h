@@ -88,6 +88,9 @@ class KELVOBASELIB_API ListVoidPtr {
 
   // Grows the storage by 16 slots.
   Result IncreaseSize();
+  // The pushes' path when the list is full: grow, then push. Out of line, so
+  // that the inline pushes stay small enough to inline everywhere.
+  Result GrowAndPush(void* item, bool atFront);
   // Slot of position `index` (below the capacity), without a division.
   std::uint32_t SlotOf(std::uint32_t index) const;
 
@@ -107,20 +110,14 @@ inline std::uint32_t ListVoidPtr::SlotOf(std::uint32_t index) const {
 }
 
 inline Result ListVoidPtr::PushBack(void* item) {
-  if (count_ == capacity_) {
-    const Result grown = IncreaseSize();
-    if (!grown.IsOK()) return grown;
-  }
+  if (count_ == capacity_) return GrowAndPush(item, false);
   storage_[SlotOf(count_)] = item;
   ++count_;
   return Result(Result::OK);
 }
 
 inline Result ListVoidPtr::PushFront(void* item) {
-  if (count_ == capacity_) {
-    const Result grown = IncreaseSize();
-    if (!grown.IsOK()) return grown;
-  }
+  if (count_ == capacity_) return GrowAndPush(item, true);
   ++count_;
   head_ = (head_ == 0 ? capacity_ : head_) - 1;
   storage_[head_] = item;

@@ -124,6 +124,12 @@ void ListVoidPtr::Erase(unsigned int index) {
   std::memmove(storage_, storage_ + 1, lastSlot * sizeof(void*));
 }
 
+Result ListVoidPtr::GrowAndPush(void* item, bool atFront) {
+  const Result grown = IncreaseSize();
+  if (!grown.IsOK()) return grown;
+  return atFront ? PushFront(item) : PushBack(item);
+}
+
 Result ListVoidPtr::IncreaseSize() {
   if (capacity_ >= kMaxCapacity) return Result(Result::NOT_ENOUGH_MEMORY);
   const std::uint32_t capacity = capacity_ + kGrowthStep;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,17 +22,9 @@ using kelvo_test::AllocationProbe;
 using list_test::Item;
 using list_test::Items;
 using list_test::Peer;
+using list_test::PopFronts;
+using list_test::PushBackRange;
 using list_test::Slots;
-
-void PushBacks(ListVoidPtr& list, unsigned int count, std::uintptr_t first = 0) {
-  for (unsigned int i = 0; i < count; ++i) {
-    ASSERT_TRUE(list.PushBack(Item(first + i)).IsOK());
-  }
-}
-
-void PopFronts(ListVoidPtr& list, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) (void)list.PopFront();
-}
 
 // Everything a failed operation must leave as it was.
 struct Snapshot {
@@ -113,16 +106,17 @@ TEST(ListVoidPtrAllocationTest, DestructionReleasesOnlyTheStorage) {
 struct GrowthState {
   const char* name;
   std::function<void(ListVoidPtr&)> build;
+  friend void PrintTo(const GrowthState& c, std::ostream* os) { *os << c.name; }
 };
 
 const GrowthState kGrowthStates[] = {
     {"New", [](ListVoidPtr&) {}},
-    {"FullFromSlotZero", [](ListVoidPtr& l) { PushBacks(l, 16); }},
+    {"FullFromSlotZero", [](ListVoidPtr& l) { PushBackRange(l, 0, 16); }},
     {"FullWrapped",
      [](ListVoidPtr& l) {
-       PushBacks(l, 16);
+       PushBackRange(l, 0, 16);
        PopFronts(l, 10);
-       PushBacks(l, 10, 100);
+       PushBackRange(l, 100, 110);
      }},
     {"FullOfThirtyTwoByPushFront",
      [](ListVoidPtr& l) {
@@ -173,6 +167,7 @@ struct OverflowCase {
   const char* name;
   std::uint32_t capacity;
   bool only32Bit;
+  friend void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListVoidPtrOverflowTest : public ::testing::TestWithParam<OverflowCase> {};
@@ -224,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListVoidPtrAllocationTest, FailedCopyConstructionGivesAnEmptyList) {
   ListVoidPtr source;
-  PushBacks(source, 20);
+  PushBackRange(source, 0, 20);
   AllocationProbe probe(/*failAt=*/1, /*failEveryLater=*/true);
   const ListVoidPtr copy(source);
   EXPECT_TRUE(copy.IsEmpty());
@@ -237,11 +232,11 @@ TEST(ListVoidPtrAllocationTest, FailedCopyConstructionGivesAnEmptyList) {
 
 TEST(ListVoidPtrAllocationTest, FailedAssignmentLeavesTheTargetUnchanged) {
   ListVoidPtr source;
-  PushBacks(source, 40);
+  PushBackRange(source, 0, 40);
   ListVoidPtr target;
-  PushBacks(target, 16, 500);
+  PushBackRange(target, 500, 516);
   PopFronts(target, 9);
-  PushBacks(target, 5, 600);  // wrapped, 12 items in 16 slots
+  PushBackRange(target, 600, 605);  // wrapped, 12 items in 16 slots
   const Snapshot before(target);
   const std::vector<void*> items = Items(target);
   {
@@ -256,9 +251,9 @@ TEST(ListVoidPtrAllocationTest, FailedAssignmentLeavesTheTargetUnchanged) {
 
 TEST(ListVoidPtrAllocationTest, AssignmentThatFitsAllocatesNothing) {
   ListVoidPtr target;
-  PushBacks(target, 40, 500);
+  PushBackRange(target, 500, 540);
   ListVoidPtr source;
-  PushBacks(source, 33);
+  PushBackRange(source, 0, 33);
   void* const* storage = Peer::Storage(target);
   {
     AllocationProbe probe(/*failAt=*/1, /*failEveryLater=*/true);

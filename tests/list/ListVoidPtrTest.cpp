@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "ListVoidPtrTestPeer.h"
@@ -16,17 +17,9 @@ namespace {
 using list_test::Item;
 using list_test::Items;
 using list_test::Peer;
+using list_test::PopFronts;
+using list_test::PushBackRange;
 using list_test::Slots;
-
-void PushBackRange(ListVoidPtr& list, std::uintptr_t first, std::uintptr_t end) {
-  for (std::uintptr_t n = first; n < end; ++n) {
-    ASSERT_TRUE(list.PushBack(Item(n)).IsOK());
-  }
-}
-
-void PopFronts(ListVoidPtr& list, unsigned int count) {
-  for (unsigned int i = 0; i < count; ++i) (void)list.PopFront();
-}
 
 std::vector<void*> ItemRange(std::uintptr_t first, std::uintptr_t end) {
   std::vector<void*> items;
@@ -118,6 +111,7 @@ struct WrappedGrowthCase {
   bool front;
   std::uint32_t newSlot;   // where the new item lands
   std::uint32_t newHead;
+  friend void PrintTo(const WrappedGrowthCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListVoidPtrWrappedGrowthTest
@@ -218,6 +212,7 @@ TEST(ListVoidPtrEraseTest, EraseOfTheFirstShiftsTheRestTowardTheFront) {
 struct MisuseCase {
   const char* name;
   std::function<void(ListVoidPtr&)> build;
+  friend void PrintTo(const MisuseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListVoidPtrMisuseTest : public ::testing::TestWithParam<MisuseCase> {};
@@ -274,6 +269,7 @@ struct CopyCase {
   unsigned int pops;
   unsigned int refills;
   std::uint32_t copyCapacity;
+  friend void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListVoidPtrCopyTest : public ::testing::TestWithParam<CopyCase> {};

@@ -6,6 +6,8 @@
 
 #include <KelvoBaseLib/ListVoidPtr.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -41,6 +43,18 @@ using Peer = ListVoidPtrTestPeer;
 
 // A distinct, never null item value. The list never dereferences items.
 inline void* Item(std::uintptr_t n) { return reinterpret_cast<void*>(n + 1); }
+
+// PushBack of the items numbered first to end - 1.
+inline void PushBackRange(ListVoidPtr& list, std::uintptr_t first,
+                          std::uintptr_t end) {
+  for (std::uintptr_t n = first; n < end; ++n) {
+    ASSERT_TRUE(list.PushBack(Item(n)).IsOK());
+  }
+}
+
+inline void PopFronts(ListVoidPtr& list, unsigned int count) {
+  for (unsigned int i = 0; i < count; ++i) (void)list.PopFront();
+}
 
 // The items in position order, read through GetItem.
 inline std::vector<void*> Items(const ListVoidPtr& list) {
