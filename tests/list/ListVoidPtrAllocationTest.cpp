@@ -16,15 +16,10 @@
 #include "ListVoidPtrTestPeer.h"
 
 namespace KelvoBaseLib {
+namespace list_test {
 namespace {
 
 using kelvo_test::AllocationProbe;
-using list_test::Item;
-using list_test::Items;
-using list_test::Peer;
-using list_test::PopFronts;
-using list_test::PushBackRange;
-using list_test::Slots;
 
 // Everything a failed operation must leave as it was.
 struct Snapshot {
@@ -265,4 +260,5 @@ TEST(ListVoidPtrAllocationTest, AssignmentThatFitsAllocatesNothing) {
 }
 
 }  // namespace
+}  // namespace list_test
 }  // namespace KelvoBaseLib

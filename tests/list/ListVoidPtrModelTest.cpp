@@ -12,10 +12,8 @@
 #include "ListVoidPtrTestPeer.h"
 
 namespace KelvoBaseLib {
+namespace list_test {
 namespace {
-
-using list_test::Item;
-using list_test::Peer;
 
 enum class Op { kPushBack, kPushFront, kPopFront, kErase, kGetItem, kCopy };
 
@@ -127,4 +125,5 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ListVoidPtrModelTest,
                          ::testing::Values(1u, 2u, 20240611u, 0xC0FFEEu));
 
 }  // namespace
+}  // namespace list_test
 }  // namespace KelvoBaseLib

@@ -12,14 +12,8 @@
 #include "ListVoidPtrTestPeer.h"
 
 namespace KelvoBaseLib {
+namespace list_test {
 namespace {
-
-using list_test::Item;
-using list_test::Items;
-using list_test::Peer;
-using list_test::PopFronts;
-using list_test::PushBackRange;
-using list_test::Slots;
 
 std::vector<void*> ItemRange(std::uintptr_t first, std::uintptr_t end) {
   std::vector<void*> items;
@@ -361,4 +355,5 @@ TEST(ListVoidPtrCopyTest, AssignmentToItselfChangesNothing) {
 }
 
 }  // namespace
+}  // namespace list_test
 }  // namespace KelvoBaseLib
