@@ -1,0 +1,37 @@
+# 32-bit Windows, cross-built with mingw-w64 (Debian's g++-mingw-w64-i686).
+#
+#   cmake -S . -B build/windows-i686 -G Ninja \
+#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw32.cmake
+#
+# Programs built for tests run under Wine (cmake/wine-run.sh), in a Wine
+# prefix of the build's own, so CTest and GoogleTest's test discovery work
+# as on a native build. GoogleTest itself is compiled from the source tree
+# of Debian's googletest package with this same toolchain
+# (cmake/GoogleTestFromSource.cmake).
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(KELVO_MINGW_TRIPLET i686-w64-mingw32)
+
+# The posix-threads variant of the compiler: with GCC 12 only its libstdc++
+# has std::thread and std::mutex, which the tests use. The library itself
+# calls the Win32 API directly and uses no threading of the C++ runtime.
+set(CMAKE_C_COMPILER ${KELVO_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KELVO_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${KELVO_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVO_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The compiler's runtime (libgcc, libstdc++, winpthread) is linked into every
+# module, so that the DLL and the programs need nothing but system DLLs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh;${CMAKE_BINARY_DIR}/wine-prefix")
