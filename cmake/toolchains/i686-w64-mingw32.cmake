@@ -27,11 +27,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The compiler's runtime (libgcc, libstdc++, winpthread) is linked into every
-# module, so that the DLL and the programs need nothing but system DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# The compiler's runtime stays in its DLLs (libstdc++-6, libgcc_s_dw2-1,
+# libwinpthread-1), which the build copies beside the programs
+# (cmake/MinGWRuntime.cmake). Linked into each module instead, every module
+# would have its own unwinder and its own standard library objects: an
+# exception thrown by a caller's callback could not unwind through the DLL,
+# and objects such as std::generic_category() would differ on the two sides.
 
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh;${CMAKE_BINARY_DIR}/wine-prefix")

@@ -11,7 +11,8 @@
 #       export the same functions and variables, and the library exports the
 #       class data (virtual tables, type information) the reference exports.
 #   check_library.sh imports <dll>
-#       The DLL needs only system DLLs, none of the compiler's runtime.
+#       Every DLL that the DLL needs, directly or through another, is a system
+#       DLL or lies beside it (the compiler's runtime DLLs).
 set -euo pipefail
 
 die() { echo "$*" >&2; exit 1; }
@@ -34,8 +35,9 @@ mangled_exports() {
 }
 
 # The exported names, mangled (complete and base constructors, say, demangle
-# alike but are separate exports).
-exports_of() { mangled_exports "$1" | sort -u; }
+# alike but are separate exports). AddressSanitizer adds an indicator symbol
+# (__odr_asan.<name>) for each exported variable; it is not the library's.
+exports_of() { mangled_exports "$1" | grep -v '^__odr_asan\.' | sort -u; }
 
 # Class data: the virtual tables and type information of exported classes.
 # MinGW emits these for a class marked as a whole in every module that sees
@@ -72,15 +74,36 @@ check_exports() {
        "and variables of $(basename "$reference") and its class data"
 }
 
+# The DLLs a PE file imports, one a line.
+imported_dlls() { objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u; }
+
+# The system's own: the kernel, the C runtime every MinGW program uses, and
+# the API sets that stand for parts of them.
+is_system_dll() { grep -q -i -x -E '(kernel32|msvcrt|api-ms-win-.*)\.dll' <<<"$1"; }
+
 check_imports() {
-  local dll="$1" dlls foreign
+  local dll="$1" dir pending checked=" " file name beside missing=""
   [ "$(format_of "$dll")" = pe ] || die "$dll is not a PE file"
-  dlls="$(objdump -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)"
-  # The system's own: the kernel, the C runtime every MinGW program uses, and
-  # the API sets that stand for parts of them.
-  foreign="$(grep -v -i -E '^(kernel32|msvcrt|api-ms-win-.*)\.dll$' <<<"$dlls" || true)"
-  [ -z "$foreign" ] || die "$(printf '%s needs DLLs beyond the system'"'"'s:\n%s' "$dll" "$foreign")"
-  echo "$(basename "$dll") imports only: $(tr '\n' ' ' <<<"$dlls")"
+  dir="$(dirname "$dll")"
+  pending=("$dll")
+  while [ ${#pending[@]} -gt 0 ]; do
+    file="${pending[0]}"
+    pending=("${pending[@]:1}")
+    while read -r name; do
+      [ -n "$name" ] && ! is_system_dll "$name" || continue
+      beside="$(find "$dir" -maxdepth 1 -iname "$name" -print -quit)"
+      if [ -z "$beside" ]; then
+        missing+="$(basename "$file") needs $name"$'\n'
+      elif [[ "$checked" != *" $name "* ]]; then
+        checked+="$name "
+        pending+=("$beside")
+      fi
+    done < <(imported_dlls "$file")
+  done
+  [ -z "$missing" ] || die "$(printf 'DLLs neither of the system nor beside %s:\n%s' \
+                             "$(basename "$dll")" "$missing")"
+  echo "$(basename "$dll") runs from $dir: it needs$checked beside it," \
+       "and $(imported_dlls "$dll" | tr '\n' ' ')"
 }
 
 case "${1:-}" in
