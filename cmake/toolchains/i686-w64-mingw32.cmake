@@ -33,6 +33,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # would have its own unwinder and its own standard library objects: an
 # exception thrown by a caller's callback could not unwind through the DLL,
 # and objects such as std::generic_category() would differ on the two sides.
+# (White-box test programs, which hold the library's objects themselves, do
+# link the runtime in: see kelvo_internal in src/CMakeLists.txt.)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh;${CMAKE_BINARY_DIR}/wine-prefix")
+get_filename_component(_kelvo_wine_run "${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${_kelvo_wine_run};${CMAKE_BINARY_DIR}/wine-prefix")
