@@ -71,8 +71,8 @@ void PrintSlots() {
               MaskAndCompareRoutineName(Memory::MaskAndCompareNoFpu));
   const std::uint32_t bestTime = CopyBestTime();
   if (bestTime != 0) {
-    std::printf("The load-time registration ran: %s measured %lu ticks for three\n"
-                "8128-byte copies, the best time so far.\n",
+    std::printf("The load-time registration ran: %s measured %lu ticks, the shortest\n"
+                "of three timed 8128-byte copies and the best time so far.\n",
                 CopyRoutineName(Memory::Copy), static_cast<unsigned long>(bestTime));
   } else {
     std::printf("No copy registration has run: the slots hold their defaults.\n");
