@@ -29,6 +29,9 @@ struct ErrorCodeCase {
   const char* message;
 };
 
+// Printers of their own: gtest would dump the raw bytes, padding included.
+void PrintTo(const ErrorCodeCase& c, std::ostream* os) { *os << c.message; }
+
 class ResultErrorCode : public ::testing::TestWithParam<ErrorCodeCase> {};
 
 TEST_P(ResultErrorCode, HoldsTheNormalisedCodeAndItsName) {
@@ -125,6 +128,8 @@ struct StreamCase {
   const char* description;  // null: no description
   const char* printed;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.printed; }
 
 class ResultStream : public ::testing::TestWithParam<StreamCase> {};
 
