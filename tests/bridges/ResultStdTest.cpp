@@ -80,6 +80,10 @@ struct ConditionCase {
   std::errc condition;
 };
 
+void PrintTo(const ConditionCase& c, std::ostream* os) {
+  *os << "stored 0x" << std::hex << c.stored;
+}
+
 class ResultErrorCondition : public ::testing::TestWithParam<ConditionCase> {};
 
 TEST_P(ResultErrorCondition, MatchesThePortableCondition) {
