@@ -5,6 +5,7 @@
 
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/Lock.h>
+#include <KelvoBaseLib/Memory.h>
 #include <KelvoBaseLib/Result.h>
 
 #endif  // KELVOBASELIB_KELVOBASELIB_H_
