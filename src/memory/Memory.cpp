@@ -1,10 +1,15 @@
-// The four slots, their best times and the registration decision.
+// The four slots, their best times, the registration decision and the
+// library's one static initialiser, the load-time registration. The
+// initialiser sits beside the slots so that every program holding them runs
+// it: the shared library, and a program linked with the white-box archive.
+// Nothing else of the library runs at load, and nothing is undone at unload.
 
 #include <KelvoBaseLib/Memory.h>
 
 #include <cstring>
 
 #include "memory/MemoryInternal.h"
+#include "platform/Platform.h"
 
 namespace KelvoBaseLib {
 
@@ -67,6 +72,17 @@ SlotPair<MaskAndCompareRoutine> MaskAndCompareSlots() {
   return {Memory::MaskAndCompare, Memory::MaskAndCompareNoFpu,
           BestMaskAndCompareTime, BestMaskAndCompareNoFpuTime};
 }
+
+// Constructed by the C runtime while the library loads (from the DLL's
+// start-up on Windows), on the loading thread, before any caller can reach
+// the slots; so the registration needs no lock.
+struct LoadTimeRegistration {
+  LoadTimeRegistration() {
+    RegisterAtStartUp(platform::ProcessorHasSse2(), &MeasureCopy);
+  }
+};
+
+const LoadTimeRegistration gLoadTimeRegistration;
 
 }  // namespace
 

@@ -1,12 +1,10 @@
-// The library's one static initialiser: the load-time registration of the
-// streaming copy. Nothing else of the library runs at load, and nothing is
-// undone at unload.
+// The load-time registration of the streaming copy. The library's one
+// static initialiser (beside the slots, in Memory.cpp) runs it.
 
 #include <KelvoBaseLib/Memory.h>
 
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
-#include "platform/Platform.h"
 
 namespace KelvoBaseLib {
 namespace memory_internal {
@@ -25,19 +23,5 @@ void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure) {
 #endif
 }
 
-namespace {
-
-// Constructed by the C runtime while the library loads (from the DLL's
-// start-up on Windows), on the loading thread, before any caller can reach
-// the slots; so the registration needs no lock.
-struct LoadTimeRegistration {
-  LoadTimeRegistration() {
-    RegisterAtStartUp(platform::ProcessorHasSse2(), &MeasureCopy);
-  }
-};
-
-const LoadTimeRegistration gLoadTimeRegistration;
-
-}  // namespace
 }  // namespace memory_internal
 }  // namespace KelvoBaseLib
