@@ -55,18 +55,23 @@ bool DefaultMaskAndCompare(const void* first, const void* second,
   const unsigned char* const c = static_cast<const unsigned char*>(third);
   const std::size_t n = count;
 
-  // Four accumulators, so that the OR chains do not hold the loads back; one
-  // index serves all three regions.
+  // Eight units per round into four accumulators, so that neither the loop
+  // overhead nor the OR chains hold the loads back; one index serves all
+  // three regions.
   std::uint32_t mismatch0 = 0;
   std::uint32_t mismatch1 = 0;
   std::uint32_t mismatch2 = 0;
   std::uint32_t mismatch3 = 0;
   std::size_t i = 0;
-  for (; n - i >= 16; i += 16) {
+  for (; n - i >= 32; i += 32) {
     mismatch0 |= Mismatch32(a, b, c, i);
     mismatch1 |= Mismatch32(a, b, c, i + 4);
     mismatch2 |= Mismatch32(a, b, c, i + 8);
     mismatch3 |= Mismatch32(a, b, c, i + 12);
+    mismatch0 |= Mismatch32(a, b, c, i + 16);
+    mismatch1 |= Mismatch32(a, b, c, i + 20);
+    mismatch2 |= Mismatch32(a, b, c, i + 24);
+    mismatch3 |= Mismatch32(a, b, c, i + 28);
   }
   for (; n - i >= 4; i += 4) mismatch0 |= Mismatch32(a, b, c, i);
   // 2 or 3 bytes left: one 16-bit unit; the last byte of an odd count is
