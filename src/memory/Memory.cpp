@@ -86,9 +86,10 @@ const LoadTimeRegistration gLoadTimeRegistration;
 
 }  // namespace
 
+// memcpy returns its destination; returning its result lets the call be a
+// plain jump, so the slot costs callers no more than the indirect call.
 void* DefaultCopy(void* destination, const void* source, std::uint32_t count) {
-  std::memcpy(destination, source, count);
-  return destination;
+  return std::memcpy(destination, source, count);
 }
 
 void RegisterCopyMeasuredBy(CopyRoutine routine, bool usesFpu,

@@ -25,6 +25,9 @@ namespace MemorySSE {
 namespace {
 
 constexpr std::size_t kBlock = 16;
+// How far ahead of the loads a round asks for the source (eight lines):
+// keeps more source lines on their way than the loads alone do.
+constexpr std::size_t kPrefetchDistance = 512;
 
 struct AlignedLoad {
   KELVOBASELIB_SSE2_TARGET static __m128i Load(const unsigned char* at) {
@@ -44,12 +47,15 @@ KELVOBASELIB_SSE2_TARGET inline void Stream(unsigned char* at, __m128i value) {
 
 // Streams `blocks` 16-byte blocks to a 16-byte aligned destination, four per
 // round (one cache line when the destination is line-aligned) while enough
-// remain. All loads of a round come before its stores.
+// remain. All loads of a round come before its stores. The prefetch is a
+// hint only: it never faults, also past the end of the source.
 template <typename Loader>
 KELVOBASELIB_SSE2_TARGET void StreamBlocks(unsigned char* destination,
                                            const unsigned char* source,
                                            std::size_t blocks) {
   for (; blocks >= 4; blocks -= 4) {
+    _mm_prefetch(reinterpret_cast<const char*>(source + kPrefetchDistance),
+                 _MM_HINT_NTA);
     const __m128i v0 = Loader::Load(source);
     const __m128i v1 = Loader::Load(source + kBlock);
     const __m128i v2 = Loader::Load(source + 2 * kBlock);
