@@ -73,6 +73,14 @@ bool DefaultMaskAndCompare(const void* first, const void* second,
     mismatch2 |= Mismatch32(a, b, c, i + 24);
     mismatch3 |= Mismatch32(a, b, c, i + 28);
   }
+  // At most seven units left: four at once, then one by one.
+  if (n - i >= 16) {
+    mismatch0 |= Mismatch32(a, b, c, i);
+    mismatch1 |= Mismatch32(a, b, c, i + 4);
+    mismatch2 |= Mismatch32(a, b, c, i + 8);
+    mismatch3 |= Mismatch32(a, b, c, i + 12);
+    i += 16;
+  }
   for (; n - i >= 4; i += 4) mismatch0 |= Mismatch32(a, b, c, i);
   // 2 or 3 bytes left: one 16-bit unit; the last byte of an odd count is
   // not compared.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "memory/MemoryInternal.h"
@@ -97,6 +98,8 @@ struct NamedRoutine {
   const char* name;
   CopyRoutine routine;
 };
+
+void PrintTo(const NamedRoutine& value, std::ostream* out) { *out << value.name; }
 
 class CopyRoutineTest : public testing::TestWithParam<NamedRoutine> {
  protected:

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct CopySlot {
   const char* name;
   Memory::CopyRoutine* slot;
 };
+
+void PrintTo(const CopySlot& value, std::ostream* out) { *out << value.name; }
 
 class CopySlotTest : public testing::TestWithParam<CopySlot> {};
 
@@ -85,7 +88,7 @@ bool SlowMaskAndCompare(const void*, const void*, const void*, std::uint32_t) {
   return true;
 }
 
-TEST(RegistrationTest, SlowerCandidatesAreTimedAndLeftOut) {
+TEST(PublicRegistrationTest, SlowerCandidatesAreTimedAndLeftOut) {
   const Memory::CopyRoutine copy = Memory::Copy;
   const Memory::CopyRoutine copyNoFpu = Memory::CopyNoFpu;
   gSlowCalls = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "MemorySlotsFixture.h"
@@ -201,7 +203,15 @@ template <typename Operation>
 class RegistrationTest : public MemorySlotsFixture {};
 
 using Operations = testing::Types<CopyOperation, MaskAndCompareOperation>;
-TYPED_TEST_SUITE(RegistrationTest, Operations);
+
+struct OperationNames {
+  template <typename Operation>
+  static std::string GetName(int) {
+    return std::is_same<Operation, CopyOperation>::value ? "Copy" : "MaskAndCompare";
+  }
+};
+
+TYPED_TEST_SUITE(RegistrationTest, Operations, OperationNames);
 
 TYPED_TEST(RegistrationTest, DecisionTable) {
   using Operation = TypeParam;
