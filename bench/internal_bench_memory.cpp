@@ -3,7 +3,7 @@
 //     MemorySSE::Copy0, memcpy, and a non-temporal copy with 32-byte AVX2
 //     stores written here as the stand-in for the machine's write bandwidth;
 //     warm (the same buffers every iteration) and cold (rotating through
-//     buffers several times the size of the last-level cache);
+//     buffers four times the size of the last-level cache);
 //   - mask-and-compare on equal data: the default routine, memcmp, and a
 //     plain loop with one accumulator.
 // Peers of one size run next to each other, so compare them within a run.
@@ -45,8 +45,7 @@ class Arena {
  public:
   explicit Arena(std::size_t size)
       : bytes_(static_cast<unsigned char*>(
-            ::operator new(size, std::align_val_t(4096), std::nothrow))),
-        size_(size) {
+            ::operator new(size, std::align_val_t(4096), std::nothrow))) {
     if (bytes_ != nullptr) std::memset(bytes_, 0x5A, size);
   }
   ~Arena() { ::operator delete(bytes_, std::align_val_t(4096)); }
@@ -55,11 +54,9 @@ class Arena {
 
   unsigned char* bytes() const { return bytes_; }
   bool ok() const { return bytes_ != nullptr; }
-  std::size_t size() const { return size_; }
 
  private:
   unsigned char* bytes_;
-  std::size_t size_;
 };
 
 std::size_t LastLevelCacheSize() {
@@ -70,30 +67,45 @@ std::size_t LastLevelCacheSize() {
   return largest > 0 ? static_cast<std::size_t>(largest) : 32u << 20;
 }
 
+// Two arenas, sources and destinations, allocated and touched once for the
+// whole run: each holds the largest copy, and half of the cold footprint
+// (four times the last-level cache).
+std::size_t ArenaSize() {
+  return std::max<std::size_t>(std::size_t{128} << 20, 2 * LastLevelCacheSize());
+}
+
+const Arena& SourceArena() {
+  static const Arena arena(ArenaSize());
+  return arena;
+}
+
+const Arena& DestinationArena() {
+  static const Arena arena(ArenaSize());
+  return arena;
+}
+
 // Source and destination slots: one pair when warm; when cold, as many pairs
-// as fill four times the last-level cache, visited in turn, each slot on
-// pages of its own.
+// as the arenas hold, visited in turn, each slot on pages of its own.
 class CopyBuffers {
  public:
   CopyBuffers(std::size_t size, bool cold)
       : stride_((size + 4095) / 4096 * 4096),
-        pairs_(cold ? std::max<std::size_t>(1, 4 * LastLevelCacheSize() / (2 * stride_))
-                    : 1),
-        sources_(pairs_ * stride_),
-        destinations_(pairs_ * stride_) {}
+        pairs_(cold ? std::max<std::size_t>(1, ArenaSize() / stride_) : 1) {}
 
-  bool ok() const { return sources_.ok() && destinations_.ok(); }
+  bool ok() const {
+    return SourceArena().ok() && DestinationArena().ok() && stride_ <= ArenaSize();
+  }
   std::size_t pairs() const { return pairs_; }
-  unsigned char* source(std::size_t pair) const { return sources_.bytes() + pair * stride_; }
+  unsigned char* source(std::size_t pair) const {
+    return SourceArena().bytes() + pair * stride_;
+  }
   unsigned char* destination(std::size_t pair) const {
-    return destinations_.bytes() + pair * stride_;
+    return DestinationArena().bytes() + pair * stride_;
   }
 
  private:
   std::size_t stride_;
   std::size_t pairs_;
-  Arena sources_;
-  Arena destinations_;
 };
 
 // ---------------------------------------------------------------------------
