@@ -97,13 +97,16 @@ bool RecordingMaskAndCompare(const void* first, const void* second,
   return true;
 }
 
-TEST(MeasureTest, CopyCallsWalkDownBothHalvesOfOneBuffer) {
+// One measurement with fresh call and allocation logs.
+template <typename Routine>
+std::uint32_t MeasureLogged(std::uint32_t (*measure)(Routine), Routine routine) {
   gCalls = CallLog();
-  std::uint32_t time;
-  {
-    LoggedAllocations log;
-    time = MeasureCopy(&RecordingCopy);
-  }
+  LoggedAllocations log;
+  return measure(routine);
+}
+
+TEST(MeasureTest, CopyCallsWalkDownBothHalvesOfOneBuffer) {
+  const std::uint32_t time = MeasureLogged(&MeasureCopy, &RecordingCopy);
   EXPECT_NE(time, memory_internal::kMeasurementFailed);
   ASSERT_EQ(gLog.count, 1);
   EXPECT_EQ(gLog.sizes[0], 54780u);
@@ -121,12 +124,8 @@ TEST(MeasureTest, CopyCallsWalkDownBothHalvesOfOneBuffer) {
 }
 
 TEST(MeasureTest, MaskAndCompareCallsUseEveryBlockOnceInTableOrder) {
-  gCalls = CallLog();
-  std::uint32_t time;
-  {
-    LoggedAllocations log;
-    time = MeasureMaskAndCompare(&RecordingMaskAndCompare);
-  }
+  const std::uint32_t time =
+      MeasureLogged(&MeasureMaskAndCompare, &RecordingMaskAndCompare);
   EXPECT_NE(time, memory_internal::kMeasurementFailed);
   ASSERT_EQ(gLog.count, 18);
   for (int i = 0; i < 18; ++i) EXPECT_EQ(gLog.sizes[i], 48u);
