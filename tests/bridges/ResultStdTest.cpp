@@ -29,6 +29,9 @@ struct ErrorCodeCase {
   const char* message;
 };
 
+// Printers of their own: gtest would dump the raw bytes, padding included.
+void PrintTo(const ErrorCodeCase& c, std::ostream* os) { *os << c.message; }
+
 class ResultErrorCode : public ::testing::TestWithParam<ErrorCodeCase> {};
 
 TEST_P(ResultErrorCode, HoldsTheNormalisedCodeAndItsName) {
@@ -76,6 +79,10 @@ struct ConditionCase {
   unsigned long stored;
   std::errc condition;
 };
+
+void PrintTo(const ConditionCase& c, std::ostream* os) {
+  *os << "stored 0x" << std::hex << c.stored;
+}
 
 class ResultErrorCondition : public ::testing::TestWithParam<ConditionCase> {};
 
@@ -125,6 +132,8 @@ struct StreamCase {
   const char* description;  // null: no description
   const char* printed;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.printed; }
 
 class ResultStream : public ::testing::TestWithParam<StreamCase> {};
 

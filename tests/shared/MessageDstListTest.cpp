@@ -131,6 +131,11 @@ struct RemoveCase {
   const char* heldAfter;
 };
 
+// A printer of its own: gtest would dump the raw bytes, padding included.
+void PrintTo(const RemoveCase& c, std::ostream* os) {
+  *os << c.held << " remove " << c.contextOf << c.handlerOf;
+}
+
 class MessageDstListRemoveTest
     : public MessageDstListTest,
       public ::testing::WithParamInterface<RemoveCase> {};
