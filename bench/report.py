@@ -116,6 +116,14 @@ ROWS.append(Row("Semaphore", "Release + Wait_ms(0)", "BM_Semaphore_ReleaseWaitNo
                 "std::binary_semaphore release + try_acquire"))
 
 
+def size_label(size):
+    if size >= 1 << 20 and size % (1 << 20) == 0:
+        return "%d MiB" % (size >> 20)
+    if size >= 1024 and size % 1024 == 0:
+        return "%d KiB" % (size >> 10)
+    return "%d B" % size
+
+
 def copy_name(temperature, routine, size):
     return "Copy/%s/%s/%d/real_time" % (temperature, routine, size)
 
@@ -135,7 +143,7 @@ for size in (32 << 20, 128 << 20):
                     "non-temporal AVX2 copy (write bandwidth)", kind=THROUGHPUT,
                     target=0.9, wording="within 10%"))
 for size in (48, 4 << 10, 1 << 20):
-    label = "%d B" % size if size < 1024 else "%d KiB" % (size >> 10)
+    label = size_label(size)
     ROWS.append(Row("Memory", "DefaultMaskAndCompare, %s" % label,
                     "MaskAndCompare/DefaultMaskAndCompare/%d" % size,
                     "MaskAndCompare/OneAccumulator/%d" % size, "one-accumulator 32-bit loop",
@@ -258,14 +266,6 @@ def comparison_rows(medians):
                       show_value(peer["bytes_per_second"], THROUGHPUT), show_ratio(measured),
                       target, verdict(measured, SLOT_FLOOR)))
     return lines
-
-
-def size_label(size):
-    if size >= 1 << 20 and size % (1 << 20) == 0:
-        return "%d MiB" % (size >> 20)
-    if size >= 1024 and size % 1024 == 0:
-        return "%d KiB" % (size >> 10)
-    return "%d B" % size
 
 
 def copy_table(medians):
