@@ -225,7 +225,7 @@ KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load16(const unsigned char* a
 }
 
 // The straightforward loop: one 32-bit unit at a time into one accumulator,
-// in general registers like the default routine (and not vectorised).
+// in general registers like the default routine.
 KELVO_BENCH_GENERAL_REGS_ONLY __attribute__((noinline)) bool OneAccumulatorMaskAndCompare(
     const void* first, const void* second, const void* third, std::uint32_t count) {
   const unsigned char* a = static_cast<const unsigned char*>(first);
@@ -234,6 +234,11 @@ KELVO_BENCH_GENERAL_REGS_ONLY __attribute__((noinline)) bool OneAccumulatorMaskA
   std::uint32_t mismatch = 0;
   for (; count >= 4; count -= 4, a += 4, b += 4, c += 4) {
     mismatch |= (Load32(a) & Load32(b)) ^ Load32(c);
+#if defined(__GNUC__)
+    // Without this GCC vectorises even in general registers, pairing units
+    // into 64-bit words when the regions happen to be 8-byte aligned.
+    __asm__("" : "+r"(mismatch));
+#endif
   }
   if (count >= 2) mismatch |= (Load16(a) & Load16(b)) ^ Load16(c);
   return mismatch == 0;
