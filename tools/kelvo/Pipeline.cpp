@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -104,7 +105,10 @@ class Stream {
         pool_(pool),
         queue_(queue),
         stop_(true),
-        seen_(new std::atomic<unsigned char>[config.frames]()) {}
+        seen_(new (std::nothrow) std::atomic<unsigned char>[config.frames]()) {}
+
+  // False when the record of frames seen could not be allocated.
+  bool Ready() const { return seen_ != nullptr; }
 
   // The threads' bodies.
   void Produce();
@@ -344,6 +348,11 @@ PipelineReport RunPipeline(const PipelineConfig& config) {
   report.poolSize = pool.Size();
 
   Stream stream(config, frameSize, patterns, pool, queue);
+  if (!stream.Ready()) {
+    report.setupError = "cannot allocate the record of " + std::to_string(config.frames) +
+                        " frames";
+    return report;
+  }
   std::vector<std::thread> threads;
   try {
     for (std::uint32_t i = 0; i < config.consumers; ++i) {
