@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -28,6 +29,12 @@ struct ErrorCodeCase {
   int value;
   const char* message;
 };
+
+// The cases are named by their fields: gtest would otherwise print their
+// bytes, padding included, which valgrind reports as uninitialised.
+void PrintTo(const ErrorCodeCase& c, std::ostream* out) {
+  *out << std::hex << "0x" << c.stored;
+}
 
 class ResultErrorCode : public ::testing::TestWithParam<ErrorCodeCase> {};
 
@@ -77,6 +84,10 @@ struct ConditionCase {
   std::errc condition;
 };
 
+void PrintTo(const ConditionCase& c, std::ostream* out) {
+  *out << std::hex << "0x" << c.stored;
+}
+
 class ResultErrorCondition : public ::testing::TestWithParam<ConditionCase> {};
 
 TEST_P(ResultErrorCondition, MatchesThePortableCondition) {
@@ -125,6 +136,8 @@ struct StreamCase {
   const char* description;  // null: no description
   const char* printed;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << '"' << c.printed << '"'; }
 
 class ResultStream : public ::testing::TestWithParam<StreamCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,12 @@ struct RemoveCase {
   Result::Code code;
   const char* heldAfter;
 };
+
+// Named by its fields: gtest would otherwise print the struct's bytes,
+// padding included, which valgrind reports as uninitialised.
+void PrintTo(const RemoveCase& c, std::ostream* out) {
+  *out << '"' << c.held << "\" remove " << c.contextOf << c.handlerOf;
+}
 
 class MessageDstListRemoveTest
     : public MessageDstListTest,
