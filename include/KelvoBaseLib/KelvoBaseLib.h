@@ -4,6 +4,7 @@
 #define KELVOBASELIB_KELVOBASELIB_H_
 
 #include <KelvoBaseLib/DeviceParameter.h>
+#include <KelvoBaseLib/DispatcherObject.h>
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/Lock.h>
 #include <KelvoBaseLib/Ref.h>

@@ -90,6 +90,9 @@ class KELVOBASELIB_API Gate : public ILockable {
 //
 // Callers keep to these transitions; the scope does not check them. The
 // target must be valid and outlive the scope; it is not tested for null.
+// The destructor is noexcept, as destructors are: if the target's Unlock
+// throws from there (a release handler of a shareable object, say), the
+// program ends. Give the target back with Unlock first where that matters.
 class KELVOBASELIB_API LockScope : public ILockable {
  public:
   explicit LockScope(ILockable* target);

@@ -1,0 +1,54 @@
+#include <KelvoBaseLib/DispatcherObject.h>
+
+#include "platform/Platform.h"
+
+namespace KelvoBaseLib {
+
+DispatcherObject::DispatcherObject() : handle_(nullptr) {}
+
+DispatcherObject::~DispatcherObject() {
+  // Closing a null handle (a failed creation) fails; nothing to report.
+  (void)platform::CloseKernelHandle(handle_);
+  handle_ = nullptr;
+}
+
+void DispatcherObject::InitHandle(void* handle) { handle_ = handle; }
+
+Result DispatcherObject::Wait() { return Wait_ms(platform::kWaitForever); }
+
+Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
+  // Only a signalled object is a success; a timeout, an abandoned object and
+  // a failed wait (a null handle, say) all read as TIMEOUT.
+  return Result(platform::WaitForObject(handle_, timeout_ms) ==
+                        platform::kWaitSignalled
+                    ? Result::OK
+                    : Result::TIMEOUT);
+}
+
+Event::Event(bool manualReset) {
+  InitHandle(platform::CreateEventObject(manualReset));
+}
+
+Event::~Event() {}
+
+Result Event::Set() {
+  return Result(platform::SetEventObject(GetHandle()) ? Result::OK
+                                                      : Result::STATE_ERROR);
+}
+
+Result Event::Reset() {
+  return Result(platform::ResetEventObject(GetHandle()) ? Result::OK
+                                                        : Result::STATE_ERROR);
+}
+
+Semaphore::Semaphore(std::int32_t initialCount, std::int32_t maximumCount) {
+  InitHandle(platform::CreateSemaphoreObject(initialCount, maximumCount));
+}
+
+Semaphore::~Semaphore() {}
+
+bool Semaphore::Release() {
+  return !platform::ReleaseSemaphoreObject(GetHandle());
+}
+
+}  // namespace KelvoBaseLib

@@ -1,0 +1,214 @@
+#include <KelvoBaseLib/DispatcherObject.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#endif
+
+namespace KelvoBaseLib {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A subclass that never stores a handle: the base on its own, as after a
+// failed creation.
+class Handleless : public DispatcherObject {};
+
+// Records how the base's Wait calls Wait_ms.
+class RecordingWait : public DispatcherObject {
+ public:
+  Result Wait_ms(std::uint32_t timeout_ms) override {
+    lastTimeout = timeout_ms;
+    ++calls;
+    return Result(Result::BUSY);
+  }
+  std::uint32_t lastTimeout = 0;
+  int calls = 0;
+};
+
+TEST(DispatcherObjectTest, WithoutAHandleEveryWaitFailsAtOnce) {
+  const auto start = Clock::now();
+  {
+    Handleless object;
+    EXPECT_EQ(object.Wait().GetCode(), Result::TIMEOUT);
+    EXPECT_EQ(object.Wait_ms(0).GetCode(), Result::TIMEOUT);
+    EXPECT_EQ(object.Wait_ms(100000).GetCode(), Result::TIMEOUT);
+  }  // and its destruction, closing null, ends normally
+  EXPECT_LT(Clock::now() - start, 10s);
+}
+
+TEST(DispatcherObjectTest, WaitIsTheDynamicTypesWaitWithoutLimit) {
+  RecordingWait recording;
+  DispatcherObject& base = recording;
+  EXPECT_EQ(base.Wait().GetCode(), Result::BUSY);
+  EXPECT_EQ(recording.calls, 1);
+  EXPECT_EQ(recording.lastTimeout, 0xFFFFFFFFu);
+}
+
+TEST(DispatcherObjectTest, DestroyedThroughTheBase) {
+  std::unique_ptr<DispatcherObject> event(new Event(true));
+  std::unique_ptr<DispatcherObject> semaphore(new Semaphore(1, 1));
+  EXPECT_TRUE(semaphore->Wait().IsOK());
+  EXPECT_FALSE(event->Wait_ms(0).IsOK());
+}
+
+// The three kinds of waitable object, each made unsignalled, with the call
+// that signals it once.
+struct Waitable {
+  const char* name;
+  std::unique_ptr<DispatcherObject> (*make)();
+  bool (*signal)(DispatcherObject&);  // true when the call succeeded
+};
+
+template <bool manualReset>
+std::unique_ptr<DispatcherObject> MakeEvent() {
+  return std::unique_ptr<DispatcherObject>(new Event(manualReset));
+}
+std::unique_ptr<DispatcherObject> MakeSemaphore() {
+  return std::unique_ptr<DispatcherObject>(new Semaphore(0, 1));
+}
+bool SignalEvent(DispatcherObject& event) {
+  return static_cast<Event&>(event).Set().IsOK();
+}
+bool SignalSemaphore(DispatcherObject& semaphore) {
+  return !static_cast<Semaphore&>(semaphore).Release();
+}
+
+const Waitable kWaitables[] = {
+    {"AutoResetEvent", MakeEvent<false>, SignalEvent},
+    {"ManualResetEvent", MakeEvent<true>, SignalEvent},
+    {"Semaphore", MakeSemaphore, SignalSemaphore},
+};
+
+auto EveryWaitable() {
+  return ::testing::Values(&kWaitables[0], &kWaitables[1], &kWaitables[2]);
+}
+
+void PrintTo(const Waitable* waitable, std::ostream* out) {
+  *out << waitable->name;
+}
+
+std::string WaitableName(const ::testing::TestParamInfo<const Waitable*>& info) {
+  return info.param->name;
+}
+
+class TimedWait : public ::testing::TestWithParam<const Waitable*> {};
+
+TEST_P(TimedWait, RunsOutNoEarlierThanItsTimeout) {
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  const auto start = Clock::now();
+  EXPECT_EQ(object->Wait_ms(50).GetCode(), Result::TIMEOUT);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 50ms);
+  EXPECT_LT(elapsed, 30s);
+}
+
+TEST_P(TimedWait, ZeroTestsAndReturnsAtOnce) {
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  const auto start = Clock::now();
+  EXPECT_EQ(object->Wait_ms(0).GetCode(), Result::TIMEOUT);
+  EXPECT_LT(Clock::now() - start, 10s);
+  ASSERT_TRUE(GetParam()->signal(*object));
+  EXPECT_EQ(object->Wait_ms(0).GetCode(), Result::OK);
+}
+
+TEST_P(TimedWait, ASignalFromAnotherThreadEndsABlockedWait) {
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  std::atomic<bool> signalled{false};
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(20ms);
+    signalled = true;
+    EXPECT_TRUE(GetParam()->signal(*object));
+  });
+  EXPECT_EQ(object->Wait().GetCode(), Result::OK);
+  EXPECT_TRUE(signalled.load()) << "returned before the signal";
+  signaller.join();
+}
+
+#if !defined(_WIN32)
+void IgnoreSignal(int) {}
+
+// Signals interrupt the sleeping waiter over and over. The wait must neither
+// end early nor start its timeout again after each interruption (which,
+// with interruptions this frequent, would never let it end).
+TEST_P(TimedWait, InterruptionsNeitherShortenNorExtendIt) {
+  struct sigaction action = {};
+  struct sigaction previous = {};
+  action.sa_handler = IgnoreSignal;  // no SA_RESTART: the futex wait returns
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  std::atomic<bool> done{false};
+  Result outcome;
+  Clock::duration elapsed{};
+  std::thread waiter([&] {
+    const auto start = Clock::now();
+    outcome = object->Wait_ms(200);
+    elapsed = Clock::now() - start;
+    done = true;
+  });
+  const auto limit = Clock::now() + 20s;
+  while (!done && Clock::now() < limit) {
+    pthread_kill(waiter.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(5ms);
+  }
+  const bool ended = done.load();
+  if (!ended) {
+    EXPECT_TRUE(GetParam()->signal(*object));  // let it go
+  }
+  waiter.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+
+  EXPECT_TRUE(ended) << "the wait was extended by the interruptions";
+  EXPECT_EQ(outcome.GetCode(), Result::TIMEOUT);
+  EXPECT_GE(elapsed, 200ms);
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TimedWait, EveryWaitable(), WaitableName);
+
+// Long timeouts up to the largest finite one are real waits that a signal
+// ends, not deadlines that overflowed into the past.
+class LongTimeout
+    : public ::testing::TestWithParam<std::tuple<const Waitable*, std::uint32_t>> {};
+
+TEST_P(LongTimeout, IsEndedByTheSignalNotByOverflow) {
+  const Waitable* waitable = std::get<0>(GetParam());
+  const std::uint32_t timeout = std::get<1>(GetParam());
+  const std::unique_ptr<DispatcherObject> object = waitable->make();
+  std::atomic<bool> signalled{false};
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(20ms);
+    signalled = true;
+    EXPECT_TRUE(waitable->signal(*object));
+  });
+  EXPECT_EQ(object->Wait_ms(timeout).GetCode(), Result::OK);
+  EXPECT_TRUE(signalled.load()) << "returned before the signal";
+  signaller.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, LongTimeout,
+    ::testing::Combine(EveryWaitable(),
+                       ::testing::Values(60000u, 999999u, 0x7FFFFFFFu,
+                                         0x80000000u, 0xFFFFFFFEu,
+                                         0xFFFFFFFFu)),
+    [](const ::testing::TestParamInfo<LongTimeout::ParamType>& info) {
+      return std::string(std::get<0>(info.param)->name) + "_" +
+             std::to_string(std::get<1>(info.param));
+    });
+
+}  // namespace
+}  // namespace KelvoBaseLib

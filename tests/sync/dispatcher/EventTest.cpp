@@ -1,0 +1,202 @@
+#include <KelvoBaseLib/DispatcherObject.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "WaitSupport.h"
+
+namespace KelvoBaseLib {
+namespace {
+
+using kelvo_test::Eventually;
+using kelvo_test::kPatientMs;
+using kelvo_test::Waiters;
+using namespace std::chrono_literals;
+
+// One call on an event and the code it must return. Waits here never block:
+// kWait is only used on a set event.
+enum class EventOp { kSet, kReset, kWaitNow, kWait };
+
+struct EventStep {
+  EventOp op;
+  Result::Code expected;
+};
+
+struct EventCase {
+  const char* name;
+  bool manualReset;
+  std::vector<EventStep> steps;
+};
+
+class EventSequence : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(EventSequence, EachCallReturnsItsCode) {
+  const EventCase& c = GetParam();
+  Event event(c.manualReset);
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    const EventStep& step = c.steps[i];
+    Result result;
+    switch (step.op) {
+      case EventOp::kSet:
+        result = event.Set();
+        break;
+      case EventOp::kReset:
+        result = event.Reset();
+        break;
+      case EventOp::kWaitNow:
+        result = event.Wait_ms(0);
+        break;
+      case EventOp::kWait:
+        result = event.Wait();
+        break;
+    }
+    EXPECT_EQ(result.GetCode(), static_cast<unsigned long>(step.expected))
+        << "step " << i;
+    EXPECT_EQ(result.GetDescription(), nullptr) << "step " << i;
+  }
+}
+
+constexpr EventOp kSet = EventOp::kSet;
+constexpr EventOp kReset = EventOp::kReset;
+constexpr EventOp kWaitNow = EventOp::kWaitNow;
+constexpr EventOp kWait = EventOp::kWait;
+constexpr Result::Code OK = Result::OK;
+constexpr Result::Code TIMEOUT = Result::TIMEOUT;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventSequence,
+    ::testing::Values(
+        EventCase{"AutoStartsUnset", false, {{kWaitNow, TIMEOUT}}},
+        EventCase{"AutoOneSetOneWait",
+                  false,
+                  {{kSet, OK}, {kWaitNow, OK}, {kWaitNow, TIMEOUT}}},
+        EventCase{"AutoSetOnSetChangesNothing",
+                  false,
+                  {{kSet, OK}, {kSet, OK}, {kWaitNow, OK}, {kWaitNow, TIMEOUT}}},
+        EventCase{"AutoResetTakesTheSignal",
+                  false,
+                  {{kSet, OK}, {kReset, OK}, {kWaitNow, TIMEOUT}}},
+        EventCase{"AutoWaitOnSetEventTakesIt",
+                  false,
+                  {{kSet, OK}, {kWait, OK}, {kWaitNow, TIMEOUT}, {kSet, OK},
+                   {kWaitNow, OK}}},
+        EventCase{"ManualStartsUnset", true, {{kWaitNow, TIMEOUT}}},
+        EventCase{"ManualStaysSetUntilReset",
+                  true,
+                  {{kSet, OK}, {kWaitNow, OK}, {kWaitNow, OK}, {kWait, OK},
+                   {kReset, OK}, {kWaitNow, TIMEOUT}}},
+        EventCase{"ManualSetOnSetChangesNothing",
+                  true,
+                  {{kSet, OK}, {kSet, OK}, {kWaitNow, OK}, {kReset, OK},
+                   {kWaitNow, TIMEOUT}, {kSet, OK}, {kWait, OK}}},
+        EventCase{"ResetOnUnsetSucceeds",
+                  true,
+                  {{kReset, OK}, {kReset, OK}, {kWaitNow, TIMEOUT}}}),
+    kelvo_test::CaseName<EventCase>);
+
+constexpr int kWaiterCount = 8;
+
+TEST(EventThreadsTest, OneSetOfAManualEventReleasesEveryWaiter) {
+  Event event(true);
+  Waiters waiters(event, kWaiterCount);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(waiters.Finished(), 0) << "released before the Set";
+  ASSERT_TRUE(event.Set().IsOK());
+  waiters.Join();
+  EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+  EXPECT_TRUE(event.Wait_ms(0).IsOK()) << "the event stays set";
+}
+
+TEST(EventThreadsTest, EachSetOfAnAutoEventReleasesExactlyOneWaiter) {
+  Event event(false);
+  Waiters waiters(event, kWaiterCount);
+  for (int released = 1; released <= kWaiterCount; ++released) {
+    ASSERT_TRUE(event.Set().IsOK());
+    ASSERT_TRUE(Eventually([&] { return waiters.Succeeded() >= released; }));
+    // A second waiter let through by the same Set would show up here.
+    std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(waiters.Succeeded(), released);
+  }
+  waiters.Join();
+  EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+  EXPECT_FALSE(event.Wait_ms(0).IsOK()) << "every Set was taken";
+}
+
+// Sets that follow each other faster than the woken threads run: each one
+// still goes to a waiter of its own, and none is left in the event.
+TEST(EventThreadsTest, BackToBackSetsOfAnAutoEventReleaseAsManyBlockedWaiters) {
+  if (!kelvo_test::CanSeeBlockedThreads()) {
+    GTEST_SKIP() << "cannot tell when the waiters are blocked here";
+  }
+  Event event(false);
+  Waiters waiters(event, kWaiterCount);
+  ASSERT_TRUE(waiters.AllBlocked());
+  constexpr int kSets = kWaiterCount / 2;
+  for (int i = 0; i < kSets; ++i) ASSERT_TRUE(event.Set().IsOK());
+  ASSERT_TRUE(Eventually([&] { return waiters.Succeeded() >= kSets; }));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(waiters.Succeeded(), kSets);
+  EXPECT_FALSE(event.Wait_ms(0).IsOK()) << "every Set went to a waiter";
+  // The rest are still waiting and are released the same way.
+  for (int i = kSets; i < kWaiterCount; ++i) ASSERT_TRUE(event.Set().IsOK());
+  waiters.Join();
+  EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+}
+
+// A Set that is reset at once still releases everyone who was waiting.
+TEST(EventThreadsTest, SetAndResetOfAManualEventReleasesTheBlockedWaiters) {
+  if (!kelvo_test::CanSeeBlockedThreads()) {
+    GTEST_SKIP() << "cannot tell when the waiters are blocked here";
+  }
+  Event event(true);
+  Waiters waiters(event, kWaiterCount);
+  ASSERT_TRUE(waiters.AllBlocked());
+  ASSERT_TRUE(event.Set().IsOK());
+  ASSERT_TRUE(event.Reset().IsOK());
+  waiters.Join();
+  EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+  EXPECT_FALSE(event.Wait_ms(0).IsOK());
+}
+
+// Two threads hand a plain value back and forth through two automatic-reset
+// events. Any lost or doubled signal breaks the alternation, and a missing
+// ordering guarantee shows as a data race under ThreadSanitizer.
+TEST(EventThreadsTest, PingPongHandsDataOverInOrder) {
+  constexpr int kRounds = 20000;
+  Event ping(false);
+  Event pong(false);
+  int sent = 0;   // written before ping, read after it
+  int echo = -1;  // written before pong, read after it
+  std::atomic<int> echoFailures{0};
+  std::thread echoer([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (!ping.Wait_ms(kPatientMs).IsOK()) {
+        ++echoFailures;
+        return;
+      }
+      echo = sent;
+      (void)pong.Set();
+    }
+  });
+  int mismatches = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    sent = i;
+    ASSERT_TRUE(ping.Set().IsOK());
+    if (!pong.Wait_ms(kPatientMs).IsOK()) {
+      ADD_FAILURE() << "no answer in round " << i;
+      break;
+    }
+    if (echo != i) ++mismatches;
+  }
+  echoer.join();
+  EXPECT_EQ(echoFailures.load(), 0);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_FALSE(ping.Wait_ms(0).IsOK());
+  EXPECT_FALSE(pong.Wait_ms(0).IsOK());
+}
+
+}  // namespace
+}  // namespace KelvoBaseLib
