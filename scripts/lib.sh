@@ -52,3 +52,44 @@ kelvo_ctest() {
   local dir="$1"; shift
   ctest --test-dir "$dir" --output-on-failure -j "$KELVO_JOBS" "$@"
 }
+
+# The CMake argument that selects one of the project's toolchain files
+# (cmake/toolchains/<name>.cmake).
+kelvo_toolchain_arg() {
+  echo "-DCMAKE_TOOLCHAIN_FILE=$KELVO_ROOT/cmake/toolchains/$1.cmake"
+}
+
+# The packages of the Linux i386 build: the multilib compiler and the i386
+# build of GoogleTest.
+kelvo_install_linux_i386() {
+  kelvo_enable_i386 \
+    && kelvo_apt_install g++ g++-multilib cmake ninja-build binutils \
+         libgtest-dev:i386 libgmock-dev:i386
+}
+
+# The packages of the Windows i686 build: the mingw-w64 compiler (its
+# posix-threads variant), GoogleTest's source, and Wine with its 32-bit part
+# to run the tests.
+kelvo_install_windows_i686() {
+  kelvo_enable_i386 \
+    && kelvo_apt_install cmake ninja-build binutils g++-mingw-w64-i686-posix \
+         googletest wine wine32:i386
+}
+
+# kelvo_build_target <build-dir> <target> [cmake args...]
+# Configures like kelvo_configure_build and builds one target only.
+kelvo_build_target() {
+  local dir="$1" target="$2"; shift 2
+  cmake -S "$KELVO_ROOT" -B "$dir" -G Ninja -DKELVOBASELIB_WERROR=ON "$@" >/dev/null \
+    && cmake --build "$dir" -j "$KELVO_JOBS" --target "$target"
+}
+
+# kelvo_require_format <file> <objdump file format>
+# Fails unless the file is of the format named (elf32-i386, pei-i386, ...).
+kelvo_require_format() {
+  local format
+  format="$(objdump -f "$1" 2>/dev/null | sed -n 's/.*file format //p')"
+  [ "$format" = "$2" ] && return 0
+  echo "$1: file format '${format:-unknown}', expected $2" >&2
+  return 1
+}

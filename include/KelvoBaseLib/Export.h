@@ -7,6 +7,11 @@
 // Polymorphic classes are marked as a whole so that their virtual tables and
 // type information are shared with derived classes in other modules; plain
 // classes mark their out-of-line members one by one.
+//
+// The Windows DLL (mingw-w64) exports the same functions as the Linux
+// library: GCC does not export members defined in the header of a class
+// marked as a whole there either. It does export the virtual table and type
+// information of every class marked as a whole.
 
 #ifndef KELVOBASELIB_EXPORT_H_
 #define KELVOBASELIB_EXPORT_H_

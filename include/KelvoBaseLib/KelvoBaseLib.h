@@ -6,6 +6,7 @@
 #include <KelvoBaseLib/DeviceParameter.h>
 #include <KelvoBaseLib/DispatcherObject.h>
 #include <KelvoBaseLib/Export.h>
+#include <KelvoBaseLib/ListVoidPtr.h>
 #include <KelvoBaseLib/Lock.h>
 #include <KelvoBaseLib/Ref.h>
 #include <KelvoBaseLib/Result.h>

@@ -1,0 +1,31 @@
+# GoogleTest compiled with the project's own toolchain, for builds that have
+# no installed GoogleTest of their target (the Windows cross build). The
+# source is the tree that Debian's googletest package installs; nothing is
+# downloaded. Defines GTest::gtest, GTest::gtest_main, GTest::gmock and
+# GTest::gmock_main, the targets that find_package(GTest) gives elsewhere.
+
+set(_kelvo_googletest_default "")
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(_kelvo_googletest_default /usr/src/googletest)
+endif()
+set(KELVOBASELIB_GOOGLETEST_SOURCE_DIR "${_kelvo_googletest_default}" CACHE PATH
+    "GoogleTest source tree to build the tests with (empty: use find_package)")
+
+if(KELVOBASELIB_GOOGLETEST_SOURCE_DIR AND NOT TARGET GTest::gtest_main)
+  if(NOT EXISTS ${KELVOBASELIB_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR
+      "no GoogleTest source in ${KELVOBASELIB_GOOGLETEST_SOURCE_DIR}"
+      " (Debian: apt-get install googletest)")
+  endif()
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # Built only as far as the tests need it; the project's warning flags do
+  # not reach it.
+  add_subdirectory(${KELVOBASELIB_GOOGLETEST_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(_kelvo_gtest_target gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${_kelvo_gtest_target})
+      add_library(GTest::${_kelvo_gtest_target} ALIAS ${_kelvo_gtest_target})
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,138 @@
+// ListVoidPtr.h: a growable ring list of untyped pointers.
+//
+// ListVoidPtr keeps pointer values in a ring of slots. Items are added at
+// either end, removed from the front or from any position, and read by
+// position, so the list serves as a queue (PushBack + PopFront) or as a
+// stack at its front (PushFront + PopFront). It stores the values only: it
+// never dereferences, owns or releases what they point to.
+//
+// Storage. A new list has no storage and allocates nothing. The first push
+// allocates 16 slots; each push that finds the list full grows it by 16
+// slots (one new array, the items copied in position order to slots 0 and
+// up, head index 0 afterwards). Removing items never shrinks the storage; it
+// is released by the destructor. A growth that cannot get its array, or
+// whose size would overflow, fails with NOT_ENOUGH_MEMORY and leaves the
+// list exactly as it was. Nothing here throws.
+//
+// Cost. GetCount, IsEmpty, GetItem, PopFront and pushes that do not grow
+// take constant time, with no division. A growth copies every item once;
+// Erase moves every item behind the erased one by one slot and never moves
+// the head. PushBack, PushFront and PopFront are defined in this header so
+// that a queue loop compiles into the caller (a call into the shared
+// library per operation costs several times the work itself); growth, Erase,
+// the reads and the copies are the library's own exported functions.
+//
+// Misuse never reads or writes outside the storage: GetItem with an index
+// not below GetCount() returns null, Erase with such an index does nothing,
+// PopFront on an empty list returns null and changes nothing. A null item
+// is a valid item, so callers that store nulls test GetCount() instead.
+//
+// Copies. A copy holds the source's items in the same order in storage of
+// its own: 16 slots per started 16 items, the items from slot 0, head index
+// 0. A copy of an empty list has no storage.
+//   - Copy construction that cannot allocate its storage gives an empty list
+//     with no storage.
+//   - Assignment reuses the target's storage when the source's items fit in
+//     it, and then cannot fail. Otherwise it allocates new storage first; if
+//     that fails, the target keeps its items, storage and layout unchanged
+//     (compare GetCount() to tell). Assignment to itself changes nothing.
+//
+// Thread safety: a list is plain data for one thread at a time; it holds no
+// lock. Callers that share one synchronise around it.
+
+#ifndef KELVOBASELIB_LISTVOIDPTR_H_
+#define KELVOBASELIB_LISTVOIDPTR_H_
+
+#include <KelvoBaseLib/Export.h>
+#include <KelvoBaseLib/Result.h>
+
+#include <cstdint>
+
+namespace KelvoBaseLib {
+
+// Test-only access to the ring's layout (head index, capacity, storage).
+// Declared here, defined only by the library's own tests; not for users.
+struct ListVoidPtrTestPeer;
+
+class KELVOBASELIB_API ListVoidPtr {
+ public:
+  ListVoidPtr();
+  ListVoidPtr(const ListVoidPtr& other);
+  virtual ~ListVoidPtr();
+
+  ListVoidPtr& operator=(const ListVoidPtr& other);
+
+  unsigned int GetCount() const;
+  bool IsEmpty() const;
+
+  // The item at position `index` (0 is the front), or null when `index` is
+  // not below GetCount().
+  void* GetItem(unsigned int index);
+  const void* GetItem(unsigned int index) const;
+
+  // Add `item` after the last item, or before the first one (it becomes
+  // position 0). Grow first when the list is full; if that fails, return
+  // NOT_ENOUGH_MEMORY and leave the list unchanged.
+  Result PushBack(void* item);
+  Result PushFront(void* item);
+
+  // Removes and returns the first item; null on an empty list.
+  void* PopFront();
+
+  // Removes the item at position `index`; the items behind it move up one
+  // position. Does nothing when `index` is not below GetCount().
+  void Erase(unsigned int index);
+
+ private:
+  friend struct ListVoidPtrTestPeer;
+
+  // Grows the storage by 16 slots.
+  Result IncreaseSize();
+  // The pushes' path when the list is full: grow, then push. Out of line, so
+  // that the inline pushes stay small enough to inline everywhere.
+  Result GrowAndPush(void* item, bool atFront);
+  // Slot of position `index` (below the capacity), without a division.
+  std::uint32_t SlotOf(std::uint32_t index) const;
+
+  std::uint32_t count_;     // items held
+  std::uint32_t head_;      // slot of position 0; 0 while there is no storage
+  std::uint32_t capacity_;  // slots in storage_: 0, or a multiple of 16
+  void** storage_;          // capacity_ slots, or null while capacity_ is 0
+};
+
+// The queue operations, inline; growth stays in the library.
+
+// head_ < capacity_ and index < capacity_, so neither branch can overflow
+// (head_ + index could, with a capacity above 2^31).
+inline std::uint32_t ListVoidPtr::SlotOf(std::uint32_t index) const {
+  const std::uint32_t toEnd = capacity_ - head_;
+  return index < toEnd ? head_ + index : index - toEnd;
+}
+
+inline Result ListVoidPtr::PushBack(void* item) {
+  if (count_ == capacity_) return GrowAndPush(item, false);
+  storage_[SlotOf(count_)] = item;
+  ++count_;
+  return Result(Result::OK);
+}
+
+inline Result ListVoidPtr::PushFront(void* item) {
+  if (count_ == capacity_) return GrowAndPush(item, true);
+  ++count_;
+  head_ = (head_ == 0 ? capacity_ : head_) - 1;
+  storage_[head_] = item;
+  return Result(Result::OK);
+}
+
+inline void* ListVoidPtr::PopFront() {
+  if (count_ == 0) return nullptr;
+  void* const item = storage_[head_];
+  const std::uint32_t next = head_ + 1;
+  head_ = next == capacity_ ? 0 : next;
+  --count_;
+  return item;
+}
+
+}  // namespace KelvoBaseLib
+
+#endif  // KELVOBASELIB_LISTVOIDPTR_H_

@@ -1,0 +1,150 @@
+// The platform layer on each target: the same contract from the Win32
+// backend (under Wine for the cross build) and from the POSIX one. The
+// re-entrant lock's blocking paths are covered through Gate
+// (tests/sync/GateTest.cpp); this covers what Gate does not reach.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace KelvoBaseLib {
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PlatformAtomicsTest, IncrementAndDecrementReturnTheNewValue) {
+  std::int32_t volatile value = 0;
+  EXPECT_EQ(AtomicIncrement(&value), 1);
+  EXPECT_EQ(AtomicIncrement(&value), 2);
+  EXPECT_EQ(AtomicDecrement(&value), 1);
+  EXPECT_EQ(AtomicDecrement(&value), 0);
+  EXPECT_EQ(AtomicDecrement(&value), -1);
+  EXPECT_EQ(AtomicRead(&value), -1);
+}
+
+// Each new value is handed to exactly one caller: the values that the
+// threads got back are 1..N, each once.
+TEST(PlatformAtomicsTest, ConcurrentIncrementsHandOutEveryValueOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 50000;
+  std::int32_t volatile counter = 0;
+  std::vector<std::vector<std::int32_t>> seen(kThreads);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      seen[t].reserve(kPerThread);
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < kPerThread; ++i) {
+        seen[t].push_back(AtomicIncrement(&counter));
+      }
+    });
+  }
+  go = true;
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<std::int32_t> all;
+  for (const auto& values : seen) all.insert(all.end(), values.begin(), values.end());
+  std::sort(all.begin(), all.end());
+  ASSERT_EQ(all.size(), std::size_t{kThreads} * kPerThread);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(all[i], static_cast<std::int32_t>(i + 1)) << "at position " << i;
+  }
+  EXPECT_EQ(AtomicRead(&counter), kThreads * kPerThread);
+}
+
+TEST(PlatformAtomicsTest, ConcurrentIncrementsAndDecrementsCancelOut) {
+  constexpr int kPairs = 2;
+  constexpr int kSteps = 100000;
+  std::int32_t volatile counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kPairs; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kSteps; ++i) (void)AtomicIncrement(&counter);
+    });
+    threads.emplace_back([&] {
+      for (int i = 0; i < kSteps; ++i) (void)AtomicDecrement(&counter);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(AtomicRead(&counter), 0);
+}
+
+TEST(PlatformClockTest, TicksNeverGoBackAndAdvanceAcrossASleep) {
+  const std::uint64_t start = MonotonicTicks();
+  std::uint64_t previous = start;
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t now = MonotonicTicks();
+    ASSERT_GE(now, previous) << "reading " << i;
+    previous = now;
+  }
+  std::this_thread::sleep_for(20ms);
+  EXPECT_GT(MonotonicTicks(), previous);
+  EXPECT_GT(previous, 0u);
+}
+
+// Readings taken on other threads belong to the same clock.
+TEST(PlatformClockTest, TicksReadOnAnotherThreadFollowEarlierOnes) {
+  const std::uint64_t before = MonotonicTicks();
+  std::uint64_t there = 0;
+  std::thread([&] { there = MonotonicTicks(); }).join();
+  EXPECT_GE(there, before);
+  EXPECT_GE(MonotonicTicks(), there);
+}
+
+TEST(PlatformProcessorTest, Sse2AnswerMatchesTheProcessor) {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_cpu_init();
+  EXPECT_EQ(ProcessorHasSse2(), __builtin_cpu_supports("sse2") != 0);
+#else
+  EXPECT_FALSE(ProcessorHasSse2());
+#endif
+}
+
+class PlatformLockTest : public ::testing::Test {
+ protected:
+  PlatformLockTest() { RecursiveLockInit(storage_); }
+  ~PlatformLockTest() override { RecursiveLockDestroy(storage_); }
+
+  // TryEnter from a thread of its own, which leaves again when it got in.
+  bool OtherThreadGetsIn() {
+    bool entered = false;
+    std::thread([&] {
+      entered = RecursiveLockTryEnter(storage_);
+      if (entered) RecursiveLockLeave(storage_);
+    }).join();
+    return entered;
+  }
+
+  alignas(kRecursiveLockAlignment) unsigned char storage_[kRecursiveLockSize];
+};
+
+TEST_F(PlatformLockTest, TryEnterTakesAFreeLock) {
+  ASSERT_TRUE(RecursiveLockTryEnter(storage_));
+  EXPECT_FALSE(OtherThreadGetsIn());
+  RecursiveLockLeave(storage_);
+  EXPECT_TRUE(OtherThreadGetsIn());
+}
+
+// The owner's TryEnter re-enters and counts like Enter: the lock stays
+// taken until as many Leave calls.
+TEST_F(PlatformLockTest, OwnersTryEnterCountsOneMoreOwnership) {
+  RecursiveLockEnter(storage_);
+  ASSERT_TRUE(RecursiveLockTryEnter(storage_));
+  RecursiveLockLeave(storage_);
+  EXPECT_FALSE(OtherThreadGetsIn());
+  RecursiveLockLeave(storage_);
+  EXPECT_TRUE(OtherThreadGetsIn());
+}
+
+}  // namespace
+}  // namespace platform
+}  // namespace KelvoBaseLib
