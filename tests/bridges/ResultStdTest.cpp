@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -30,11 +29,8 @@ struct ErrorCodeCase {
   const char* message;
 };
 
-// The cases are named by their fields: gtest would otherwise print their
-// bytes, padding included, which valgrind reports as uninitialised.
-void PrintTo(const ErrorCodeCase& c, std::ostream* out) {
-  *out << std::hex << "0x" << c.stored;
-}
+// Printers of their own: gtest would dump the raw bytes, padding included.
+void PrintTo(const ErrorCodeCase& c, std::ostream* os) { *os << c.message; }
 
 class ResultErrorCode : public ::testing::TestWithParam<ErrorCodeCase> {};
 
@@ -84,8 +80,8 @@ struct ConditionCase {
   std::errc condition;
 };
 
-void PrintTo(const ConditionCase& c, std::ostream* out) {
-  *out << std::hex << "0x" << c.stored;
+void PrintTo(const ConditionCase& c, std::ostream* os) {
+  *os << "stored 0x" << std::hex << c.stored;
 }
 
 class ResultErrorCondition : public ::testing::TestWithParam<ConditionCase> {};
@@ -137,7 +133,7 @@ struct StreamCase {
   const char* printed;
 };
 
-void PrintTo(const StreamCase& c, std::ostream* out) { *out << '"' << c.printed << '"'; }
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.printed; }
 
 class ResultStream : public ::testing::TestWithParam<StreamCase> {};
 

@@ -185,10 +185,13 @@ INSTANTIATE_TEST_SUITE_P(Positions, ListVoidPtrEraseTest,
 TEST(ListVoidPtrEraseTest, EraseOfTheLastOnlyLowersTheCount) {
   ListVoidPtr list;
   PushBackRange(list, 0, 5);
-  const std::vector<void*> slotsBefore = Slots(list);
+  // Only the five written slots: the others were never written.
+  const std::vector<void*> all = Slots(list);
+  const std::vector<void*> slotsBefore(all.begin(), all.begin() + 5);
   list.Erase(4);
   EXPECT_EQ(list.GetCount(), 4u);
-  EXPECT_EQ(Slots(list), slotsBefore);
+  const std::vector<void*> after = Slots(list);
+  EXPECT_EQ(std::vector<void*>(after.begin(), after.begin() + 5), slotsBefore);
   EXPECT_EQ(Peer::Head(list), 0u);
 }
 

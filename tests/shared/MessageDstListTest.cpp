@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,10 +131,9 @@ struct RemoveCase {
   const char* heldAfter;
 };
 
-// Named by its fields: gtest would otherwise print the struct's bytes,
-// padding included, which valgrind reports as uninitialised.
-void PrintTo(const RemoveCase& c, std::ostream* out) {
-  *out << '"' << c.held << "\" remove " << c.contextOf << c.handlerOf;
+// A printer of its own: gtest would dump the raw bytes, padding included.
+void PrintTo(const RemoveCase& c, std::ostream* os) {
+  *os << c.held << " remove " << c.contextOf << c.handlerOf;
 }
 
 class MessageDstListRemoveTest

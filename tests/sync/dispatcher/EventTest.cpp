@@ -31,6 +31,9 @@ struct EventCase {
   std::vector<EventStep> steps;
 };
 
+// A printer of its own: gtest would dump the raw bytes, padding included.
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
 class EventSequence : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(EventSequence, EachCallReturnsItsCode) {
