@@ -4,7 +4,7 @@
 // allocation it makes, the set-up's included: the 1st, then the 2nd, and so
 // on until a run makes no allocation fail. Every operation is checked as it
 // happens against a model: a push that fails reports NOT_ENOUGH_MEMORY and
-// leaves count, layout and slots as they were; a copy that fails is an empty
+// leaves count, layout and items as they were; a copy that fails is an empty
 // list without storage; an assignment that fails leaves its target as it
 // was. The sweep adds that nothing leaks and nothing throws. The model and
 // the snapshots live in fixed arrays: the test's own checks must not
@@ -60,24 +60,26 @@ bool Holds(const ListVoidPtr& list, const Model& model) {
   return true;
 }
 
-// What a failed operation must leave as it was.
+// What a failed operation must leave as it was: count, head, capacity,
+// storage and the slots that hold items. (Slots that never held an item
+// were never written; reading them means nothing.)
 struct Layout {
   explicit Layout(const ListVoidPtr& list)
       : count(list.GetCount()),
         head(Peer::Head(list)),
         capacity(Peer::Capacity(list)),
         storage(Peer::Storage(list)) {
-    for (std::uint32_t s = 0; s < capacity && s < kMaxSlots; ++s) {
-      slots[s] = Peer::Slot(list, s);
+    for (std::uint32_t i = 0; i < count && i < kMaxSlots; ++i) {
+      held[i] = Peer::Slot(list, (head + i) % capacity);
     }
   }
   bool operator==(const Layout& o) const {
     if (count != o.count || head != o.head || capacity != o.capacity ||
-        storage != o.storage || capacity > kMaxSlots) {
+        storage != o.storage || count > kMaxSlots) {
       return false;
     }
-    for (std::uint32_t s = 0; s < capacity; ++s) {
-      if (slots[s] != o.slots[s]) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (held[i] != o.held[i]) return false;
     }
     return true;
   }
@@ -85,7 +87,7 @@ struct Layout {
   std::uint32_t head;
   std::uint32_t capacity;
   void* const* storage;
-  void* slots[kMaxSlots] = {};
+  void* held[kMaxSlots] = {};
 };
 
 // Pushes checked against the model. A strict checker serves a run in which
