@@ -193,7 +193,7 @@ class DeviceParameter {
   static_assert(sizeof(EnumLayout) ==
                     16 + VALUE_NAMES_CAPACITY * sizeof(wchar_t),
                 "four words and the names, no padding");
-  static_assert(sizeof(TextLayout) == 2 * TEXT_CAPACITY * sizeof(wchar_t),
+  static_assert(sizeof(TextLayout) == 2 * sizeof(wchar_t) * TEXT_CAPACITY,
                 "two texts, no padding");
   // With 16-bit wide characters (Windows) the enumeration and text layouts
   // both fill 1024 bytes; with 32-bit ones the text layout is 16 bytes

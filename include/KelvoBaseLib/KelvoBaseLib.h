@@ -8,6 +8,7 @@
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/ListVoidPtr.h>
 #include <KelvoBaseLib/Lock.h>
+#include <KelvoBaseLib/Memory.h>
 #include <KelvoBaseLib/Ref.h>
 #include <KelvoBaseLib/Result.h>
 #include <KelvoBaseLib/ResultStd.h>

@@ -1,0 +1,322 @@
+// The memory routines beside their peers, all in one run:
+//   - copies: Memory::Copy as the load-time registration left it,
+//     MemorySSE::Copy0, memcpy, and a non-temporal copy with 32-byte AVX2
+//     stores written here as the stand-in for the machine's write bandwidth;
+//     warm (the same buffers every iteration) and cold (rotating through
+//     buffers four times the size of the last-level cache);
+//   - mask-and-compare on equal data: the default routine, memcmp, and a
+//     plain loop with one accumulator.
+// Peers of one size run next to each other, so compare them within a run.
+// This binary links the white-box archive, whose slots come with the
+// load-time registration, as in the shared library.
+
+#include <KelvoBaseLib/Memory.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "memory/MemoryInternal.h"
+#include "memory/MemorySSE.h"
+
+#if KELVOBASELIB_HAS_MEMORY_SSE && defined(__GNUC__)
+#include <immintrin.h>
+#define KELVO_BENCH_AVX2 1
+#else
+#define KELVO_BENCH_AVX2 0
+#endif
+
+namespace {
+
+using KelvoBaseLib::Memory::CopyRoutine;
+
+// ---------------------------------------------------------------------------
+// Buffers.
+
+// Page-aligned storage, touched once so that no page fault lands in a timed
+// iteration.
+class Arena {
+ public:
+  explicit Arena(std::size_t size)
+      : bytes_(static_cast<unsigned char*>(
+            ::operator new(size, std::align_val_t(4096), std::nothrow))) {
+    if (bytes_ != nullptr) std::memset(bytes_, 0x5A, size);
+  }
+  ~Arena() { ::operator delete(bytes_, std::align_val_t(4096)); }
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  unsigned char* bytes() const { return bytes_; }
+  bool ok() const { return bytes_ != nullptr; }
+
+ private:
+  unsigned char* bytes_;
+};
+
+std::size_t LastLevelCacheSize() {
+  int largest = 0;
+  for (const auto& cache : benchmark::CPUInfo::Get().caches) {
+    largest = std::max(largest, cache.size);
+  }
+  return largest > 0 ? static_cast<std::size_t>(largest) : 32u << 20;
+}
+
+// Two arenas, sources and destinations, allocated and touched once for the
+// whole run: each holds the largest copy, and half of the cold footprint
+// (four times the last-level cache).
+std::size_t ArenaSize() {
+  return std::max<std::size_t>(std::size_t{128} << 20, 2 * LastLevelCacheSize());
+}
+
+const Arena& SourceArena() {
+  static const Arena arena(ArenaSize());
+  return arena;
+}
+
+const Arena& DestinationArena() {
+  static const Arena arena(ArenaSize());
+  return arena;
+}
+
+// Source and destination slots: one pair when warm; when cold, as many pairs
+// as the arenas hold, visited in turn, each slot on pages of its own.
+class CopyBuffers {
+ public:
+  CopyBuffers(std::size_t size, bool cold)
+      : stride_((size + 4095) / 4096 * 4096),
+        pairs_(cold ? std::max<std::size_t>(1, ArenaSize() / stride_) : 1) {}
+
+  bool ok() const {
+    return SourceArena().ok() && DestinationArena().ok() && stride_ <= ArenaSize();
+  }
+  std::size_t pairs() const { return pairs_; }
+  unsigned char* source(std::size_t pair) const {
+    return SourceArena().bytes() + pair * stride_;
+  }
+  unsigned char* destination(std::size_t pair) const {
+    return DestinationArena().bytes() + pair * stride_;
+  }
+
+ private:
+  std::size_t stride_;
+  std::size_t pairs_;
+};
+
+// ---------------------------------------------------------------------------
+// Copies.
+
+#if KELVO_BENCH_AVX2
+// Head to the destination's 32-byte boundary and tail with memcpy, the body
+// with unaligned 32-byte loads and non-temporal 32-byte stores, four per
+// round, then a store fence: Copy0's scheme at twice the width.
+__attribute__((target("avx2"), noinline)) void* Avx2StreamingCopy(
+    void* destination, const void* source, std::uint32_t count) {
+  unsigned char* to = static_cast<unsigned char*>(destination);
+  const unsigned char* from = static_cast<const unsigned char*>(source);
+  std::size_t left = count;
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(to) & 31;
+  if (misalignment != 0) {
+    const std::size_t head = std::min<std::size_t>(32 - misalignment, left);
+    std::memcpy(to, from, head);
+    to += head;
+    from += head;
+    left -= head;
+  }
+  for (; left >= 128; left -= 128, to += 128, from += 128) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 64));
+    const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 96));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v0);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 32), v1);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 64), v2);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 96), v3);
+  }
+  for (; left >= 32; left -= 32, to += 32, from += 32) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  }
+  std::memcpy(to, from, left);
+  _mm_sfence();
+  return destination;
+}
+#endif
+
+// The ways of copying, each called as a caller would: memcpy directly, the
+// slot through its pointer, the routines by name.
+struct ViaSlot {
+  static void* Copy(void* d, const void* s, std::uint32_t n) {
+    return KelvoBaseLib::Memory::Copy(d, s, n);
+  }
+};
+struct ViaMemcpy {
+  static void* Copy(void* d, const void* s, std::uint32_t n) { return std::memcpy(d, s, n); }
+};
+#if KELVOBASELIB_HAS_MEMORY_SSE
+struct ViaCopy0 {
+  static void* Copy(void* d, const void* s, std::uint32_t n) {
+    return KelvoBaseLib::MemorySSE::Copy0(d, s, n);
+  }
+};
+#endif
+#if KELVO_BENCH_AVX2
+struct ViaAvx2 {
+  static void* Copy(void* d, const void* s, std::uint32_t n) {
+    return Avx2StreamingCopy(d, s, n);
+  }
+};
+#endif
+
+template <typename Via>
+void BM_Copy(benchmark::State& state, bool cold) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  CopyBuffers buffers(size, cold);
+  if (!buffers.ok()) {
+    state.SkipWithError("buffers could not be allocated");
+    return;
+  }
+  std::size_t pair = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        Via::Copy(buffers.destination(pair), buffers.source(pair),
+                  static_cast<std::uint32_t>(size)));
+    benchmark::ClobberMemory();
+    if (++pair == buffers.pairs()) pair = 0;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(size));
+}
+
+#if KELVO_BENCH_AVX2
+void BM_CopyAvx2(benchmark::State& state, bool cold) {
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  BM_Copy<ViaAvx2>(state, cold);
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// Mask-and-compare.
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KELVO_BENCH_GENERAL_REGS_ONLY __attribute__((target("general-regs-only")))
+#else
+#define KELVO_BENCH_GENERAL_REGS_ONLY
+#endif
+
+KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load32(const unsigned char* at) {
+  std::uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load16(const unsigned char* at) {
+  std::uint16_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// The straightforward loop: one 32-bit unit at a time into one accumulator,
+// in general registers like the default routine (and not vectorised).
+KELVO_BENCH_GENERAL_REGS_ONLY __attribute__((noinline)) bool OneAccumulatorMaskAndCompare(
+    const void* first, const void* second, const void* third, std::uint32_t count) {
+  const unsigned char* a = static_cast<const unsigned char*>(first);
+  const unsigned char* b = static_cast<const unsigned char*>(second);
+  const unsigned char* c = static_cast<const unsigned char*>(third);
+  std::uint32_t mismatch = 0;
+  for (; count >= 4; count -= 4, a += 4, b += 4, c += 4) {
+    mismatch |= (Load32(a) & Load32(b)) ^ Load32(c);
+  }
+  if (count >= 2) mismatch |= (Load16(a) & Load16(b)) ^ Load16(c);
+  return mismatch == 0;
+}
+
+// first random, second all ones, third equal to first: every routine reads
+// everything.
+class MaskBuffers {
+ public:
+  explicit MaskBuffers(std::size_t size) : first_(size), second_(size, 0xFF), third_(size) {
+    std::mt19937 random(7);
+    for (unsigned char& byte : first_) byte = static_cast<unsigned char>(random());
+    third_ = first_;
+  }
+  const unsigned char* first() const { return first_.data(); }
+  const unsigned char* second() const { return second_.data(); }
+  const unsigned char* third() const { return third_.data(); }
+
+ private:
+  std::vector<unsigned char> first_, second_, third_;
+};
+
+template <bool (*Routine)(const void*, const void*, const void*, std::uint32_t)>
+void BM_MaskAndCompare(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  const MaskBuffers buffers(size);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Routine(buffers.first(), buffers.second(), buffers.third(),
+                                     static_cast<std::uint32_t>(size)));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(size));
+}
+
+void BM_Memcmp(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  const MaskBuffers buffers(size);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::memcmp(buffers.first(), buffers.third(), size));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(size));
+}
+
+// ---------------------------------------------------------------------------
+// Registration: for each temperature and size, the peers one after another.
+
+const std::int64_t kCopySizes[] = {64,        1024,      8128,       64 << 10,
+                                   1 << 20,   8 << 20,   32 << 20,   128 << 20};
+const std::int64_t kMaskSizes[] = {48, 4 << 10, 1 << 20};
+
+bool RegisterAll() {
+  for (bool cold : {false, true}) {
+    const std::string temperature = cold ? "cold" : "warm";
+    for (std::int64_t size : kCopySizes) {
+      auto add = [&](const char* name, void (*function)(benchmark::State&, bool)) {
+        benchmark::RegisterBenchmark(("Copy/" + temperature + "/" + name).c_str(), function,
+                                     cold)
+            ->Arg(size)
+            ->UseRealTime();
+      };
+      add("Memory::Copy", &BM_Copy<ViaSlot>);
+#if KELVOBASELIB_HAS_MEMORY_SSE
+      add("MemorySSE::Copy0", &BM_Copy<ViaCopy0>);
+#endif
+      add("memcpy", &BM_Copy<ViaMemcpy>);
+#if KELVO_BENCH_AVX2
+      add("AVX2Streaming", &BM_CopyAvx2);
+#endif
+    }
+  }
+  for (std::int64_t size : kMaskSizes) {
+    benchmark::RegisterBenchmark("MaskAndCompare/DefaultMaskAndCompare",
+                                 &BM_MaskAndCompare<&KelvoBaseLib::memory_internal::DefaultMaskAndCompare>)
+        ->Arg(size);
+    benchmark::RegisterBenchmark("MaskAndCompare/OneAccumulator",
+                                 &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>)
+        ->Arg(size);
+    benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)->Arg(size);
+  }
+  return true;
+}
+
+const bool kRegistered = RegisterAll();
+
+}  // namespace

@@ -1,0 +1,72 @@
+// MemoryInternal.h: what the memory routines keep out of the public header.
+// The default routines, the measuring procedures, the best times and the
+// registration decision with the measurement passed in, so that tests can
+// script the times (and the SSE2 answer of the start-up registration)
+// instead of reading the clock.
+//
+// Thread safety: as for the slots (Memory.h). The best times are plain
+// variables, read and written by registrations only.
+
+#ifndef KELVOBASELIB_SRC_MEMORY_MEMORYINTERNAL_H_
+#define KELVOBASELIB_SRC_MEMORY_MEMORYINTERNAL_H_
+
+#include <KelvoBaseLib/Memory.h>
+
+#include <cstdint>
+
+namespace KelvoBaseLib {
+namespace memory_internal {
+
+using Memory::CopyRoutine;
+using Memory::MaskAndCompareRoutine;
+
+// One call of memcpy; returns destination.
+void* DefaultCopy(void* destination, const void* source, std::uint32_t count);
+
+// Compares in 32-bit units, then one 16-bit unit for 2 or 3 remaining bytes;
+// the last byte of an odd count is left out. Reads every unit whatever it
+// found before (no early exit), so its time does not depend on the data.
+// Built to use general-purpose registers only: it holds the no-FPU slot.
+bool DefaultMaskAndCompare(const void* first, const void* second,
+                           const void* third, std::uint32_t count);
+
+// What a measurement returns when it cannot obtain its storage.
+constexpr std::uint32_t kMeasurementFailed = 0xFFFFFFFFu;
+
+// The shortest of three timed passes, in ticks of platform::MonotonicTicks()
+// reduced to 32 bits: three copies of 8128 bytes inside one 54780-byte
+// buffer, or six calls over 18 blocks of 48 bytes.
+std::uint32_t MeasureCopy(CopyRoutine routine);
+std::uint32_t MeasureMaskAndCompare(MaskAndCompareRoutine routine);
+
+using CopyMeasure = std::uint32_t (*)(CopyRoutine routine);
+using MaskAndCompareMeasure = std::uint32_t (*)(MaskAndCompareRoutine routine);
+
+// Best time per slot; 0 means not measured yet.
+extern std::uint32_t BestCopyTime;
+extern std::uint32_t BestCopyNoFpuTime;
+extern std::uint32_t BestMaskAndCompareTime;
+extern std::uint32_t BestMaskAndCompareNoFpuTime;
+
+// Memory::RegisterCopy and Memory::RegisterMaskAndCompare with the
+// measuring procedure given: the public functions pass MeasureCopy and
+// MeasureMaskAndCompare.
+void RegisterCopyMeasuredBy(CopyRoutine routine, bool usesFpu,
+                            CopyMeasure measure);
+void RegisterMaskAndCompareMeasuredBy(MaskAndCompareRoutine routine,
+                                      bool usesFpu,
+                                      MaskAndCompareMeasure measure);
+
+// The load-time registration: offers the streaming copy when the processor
+// has SSE2 (and the streaming copy is built, on x86 only). The library's
+// static initialiser calls it with platform::ProcessorHasSse2() and
+// MeasureCopy.
+void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure);
+
+// For tests: every slot back to its default, every best time back to 0.
+void ResetForTesting();
+
+}  // namespace memory_internal
+}  // namespace KelvoBaseLib
+
+#endif  // KELVOBASELIB_SRC_MEMORY_MEMORYINTERNAL_H_

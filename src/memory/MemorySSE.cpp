@@ -1,0 +1,121 @@
+// The streaming copy. Built for x86 only. The baseline of 32-bit x86 lacks
+// SSE2, so the functions here carry the target attribute themselves rather
+// than the file a -msse2: no inline function of a header gets compiled with
+// SSE2 and possibly chosen by the linker over its baseline copy.
+
+#include "memory/MemorySSE.h"
+
+#if !KELVOBASELIB_HAS_MEMORY_SSE
+#error "the streaming copy is built for x86 processors only"
+#endif
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__GNUC__)
+#define KELVOBASELIB_SSE2_TARGET __attribute__((target("sse2")))
+#else
+#define KELVOBASELIB_SSE2_TARGET
+#endif
+
+namespace KelvoBaseLib {
+namespace MemorySSE {
+namespace {
+
+constexpr std::size_t kBlock = 16;
+// How far ahead of the loads a round asks for the source (eight lines):
+// keeps more source lines on their way than the loads alone do.
+constexpr std::size_t kPrefetchDistance = 512;
+
+struct AlignedLoad {
+  KELVOBASELIB_SSE2_TARGET static __m128i Load(const unsigned char* at) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+  }
+};
+
+struct UnalignedLoad {
+  KELVOBASELIB_SSE2_TARGET static __m128i Load(const unsigned char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
+};
+
+KELVOBASELIB_SSE2_TARGET inline void Stream(unsigned char* at, __m128i value) {
+  _mm_stream_si128(reinterpret_cast<__m128i*>(at), value);
+}
+
+// Streams `blocks` 16-byte blocks to a 16-byte aligned destination, four per
+// round (one cache line when the destination is line-aligned) while enough
+// remain. All loads of a round come before its stores. The prefetch is a
+// hint only: it never faults, also past the end of the source.
+template <typename Loader>
+KELVOBASELIB_SSE2_TARGET void StreamBlocks(unsigned char* destination,
+                                           const unsigned char* source,
+                                           std::size_t blocks) {
+  for (; blocks >= 4; blocks -= 4) {
+    _mm_prefetch(reinterpret_cast<const char*>(source + kPrefetchDistance),
+                 _MM_HINT_NTA);
+    const __m128i v0 = Loader::Load(source);
+    const __m128i v1 = Loader::Load(source + kBlock);
+    const __m128i v2 = Loader::Load(source + 2 * kBlock);
+    const __m128i v3 = Loader::Load(source + 3 * kBlock);
+    Stream(destination, v0);
+    Stream(destination + kBlock, v1);
+    Stream(destination + 2 * kBlock, v2);
+    Stream(destination + 3 * kBlock, v3);
+    source += 4 * kBlock;
+    destination += 4 * kBlock;
+  }
+  for (; blocks != 0; --blocks) {
+    Stream(destination, Loader::Load(source));
+    source += kBlock;
+    destination += kBlock;
+  }
+}
+
+}  // namespace
+
+KELVOBASELIB_SSE2_TARGET
+void* Copy0(void* destination, const void* source, std::uint32_t count) {
+  unsigned char* to = static_cast<unsigned char*>(destination);
+  const unsigned char* from = static_cast<const unsigned char*>(source);
+  std::size_t left = count;
+
+  // Head: up to the destination's next 16-byte boundary.
+  const std::size_t misalignment =
+      reinterpret_cast<std::uintptr_t>(to) & (kBlock - 1);
+  if (misalignment != 0) {
+    const std::size_t head = kBlock - misalignment;
+    if (head >= left) {
+      std::memcpy(to, from, left);
+      return destination;
+    }
+    std::memcpy(to, from, head);
+    to += head;
+    from += head;
+    left -= head;
+  }
+
+  // Body: the source's alignment after the head picks the load once.
+  const std::size_t blocks = left / kBlock;
+  if ((reinterpret_cast<std::uintptr_t>(from) & (kBlock - 1)) == 0) {
+    StreamBlocks<AlignedLoad>(to, from, blocks);
+  } else {
+    StreamBlocks<UnalignedLoad>(to, from, blocks);
+  }
+  to += blocks * kBlock;
+  from += blocks * kBlock;
+
+  // Tail: the last 1 to 15 bytes.
+  const std::size_t tail = left % kBlock;
+  if (tail != 0) std::memcpy(to, from, tail);
+
+  // Non-temporal stores are weakly ordered: fence them, so that a flag or
+  // lock released after the copy publishes the copied data too.
+  _mm_sfence();
+  return destination;
+}
+
+}  // namespace MemorySSE
+}  // namespace KelvoBaseLib

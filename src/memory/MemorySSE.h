@@ -1,0 +1,38 @@
+// MemorySSE.h: the streaming SSE2 copy, built for x86 processors only.
+// KELVOBASELIB_HAS_MEMORY_SSE tells code that may use it whether it exists.
+//
+// Thread safety: Copy0 keeps no state; any number of threads may run it at
+// once on disjoint destinations.
+
+#ifndef KELVOBASELIB_SRC_MEMORY_MEMORYSSE_H_
+#define KELVOBASELIB_SRC_MEMORY_MEMORYSSE_H_
+
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || \
+    defined(_M_IX86)
+#define KELVOBASELIB_HAS_MEMORY_SSE 1
+#else
+#define KELVOBASELIB_HAS_MEMORY_SSE 0
+#endif
+
+#if KELVOBASELIB_HAS_MEMORY_SSE
+namespace KelvoBaseLib {
+namespace MemorySSE {
+
+// Copies `count` bytes and returns `destination`; the regions must not
+// overlap. Bytes up to the destination's next 16-byte boundary and the last
+// count mod 16 bytes go through memcpy (all of them when the copy ends before
+// that boundary); every 16-byte block between is loaded with one load, aligned
+// or unaligned as the source is after the head, and written with a
+// non-temporal store, so a large copy does not pull its destination into the
+// caches. A store fence before returning makes the streamed data visible to
+// any thread that later synchronises with the caller. Only call it on a
+// processor with SSE2.
+void* Copy0(void* destination, const void* source, std::uint32_t count);
+
+}  // namespace MemorySSE
+}  // namespace KelvoBaseLib
+#endif
+
+#endif  // KELVOBASELIB_SRC_MEMORY_MEMORYSSE_H_
