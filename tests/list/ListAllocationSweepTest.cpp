@@ -90,6 +90,12 @@ struct Layout {
   void* held[kMaxSlots] = {};
 };
 
+// A list and the items it should hold.
+struct Modelled {
+  ListVoidPtr list;
+  Model model;
+};
+
 // Pushes checked against the model. A strict checker serves a run in which
 // nothing may fail.
 class Checker {
@@ -117,7 +123,9 @@ class Checker {
 
   // Pushes at alternating ends with pops in between, so that the list wraps
   // and grows several times, until it holds `count` items.
-  void Fill(ListVoidPtr& list, Model& model, std::size_t count) {
+  void Fill(Modelled& m, std::size_t count) {
+    ListVoidPtr& list = m.list;
+    Model& model = m.model;
     std::uintptr_t next = 1;
     while (model.size() < count) {
       Push(list, model, Item(next), next % 3 == 0);
@@ -141,68 +149,62 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"pushes growing the list five times",
      [](Checker& check) {
-       ListVoidPtr list;
-       Model model;
-       check.Fill(list, model, 80);
+       Modelled m;
+       check.Fill(m, 80);
      },
      true},
     {"copy construction of lists of 0 to 40 items",
      [](Checker& check) {
        for (std::size_t count : {0, 1, 16, 17, 40}) {
-         ListVoidPtr source;
-         Model model;
-         check.Fill(source, model, count);
-         const ListVoidPtr copy(source);
+         Modelled source;
+         check.Fill(source, count);
+         const ListVoidPtr copy(source.list);
          if (copy.IsEmpty()) {
            EXPECT_TRUE(count == 0 || !check.strict) << "the copy failed";
            // Failed, or nothing to copy: no storage at all.
            EXPECT_EQ(Peer::Storage(copy), nullptr);
            EXPECT_EQ(Peer::Capacity(copy), 0u);
          } else {
-           EXPECT_TRUE(Holds(copy, model));
-           EXPECT_NE(Peer::Storage(copy), Peer::Storage(source));
+           EXPECT_TRUE(Holds(copy, source.model));
+           EXPECT_NE(Peer::Storage(copy), Peer::Storage(source.list));
          }
-         EXPECT_TRUE(Holds(source, model));
+         EXPECT_TRUE(Holds(source.list, source.model));
        }
      },
      false},
     {"assignment into storage too small, and pushes on the result",
      [](Checker& check) {
-       ListVoidPtr source;
-       Model sourceModel;
-       check.Fill(source, sourceModel, 40);
-       ListVoidPtr target;
-       Model targetModel;
-       check.Fill(target, targetModel, 12);
-       const Layout before(target);
-       target = source;
-       if (target.GetCount() == sourceModel.size()) {
-         targetModel = sourceModel;
+       Modelled source;
+       Modelled target;
+       check.Fill(source, 40);
+       check.Fill(target, 12);
+       const Layout before(target.list);
+       target.list = source.list;
+       if (target.list.GetCount() == source.model.size()) {
+         target.model = source.model;
        } else {
          EXPECT_FALSE(check.strict) << "the assignment failed";
-         EXPECT_TRUE(Layout(target) == before) << "a failed assignment changed it";
+         EXPECT_TRUE(Layout(target.list) == before) << "a failed assignment changed it";
        }
-       EXPECT_TRUE(Holds(target, targetModel));
+       EXPECT_TRUE(Holds(target.list, target.model));
        // The assigned list grows on as any other.
-       check.Fill(target, targetModel, targetModel.size() + 20);
-       EXPECT_TRUE(Holds(source, sourceModel));
+       check.Fill(target, target.model.size() + 20);
+       EXPECT_TRUE(Holds(source.list, source.model));
      },
      false},
     {"assignment into storage that fits, and to itself",
      [](Checker& check) {
-       ListVoidPtr target;
-       Model targetModel;
-       check.Fill(target, targetModel, 45);
-       ListVoidPtr source;
-       Model sourceModel;
-       check.Fill(source, sourceModel, 30);
+       Modelled source;
+       Modelled target;
+       check.Fill(target, 45);
+       check.Fill(source, 30);
        // The items fit the target's storage, so the assignment allocates
        // nothing and cannot fail, whichever allocation the sweep fails.
-       target = source;
-       EXPECT_TRUE(Holds(target, sourceModel));
-       const ListVoidPtr& self = target;
-       target = self;
-       EXPECT_TRUE(Holds(target, sourceModel));
+       target.list = source.list;
+       EXPECT_TRUE(Holds(target.list, source.model));
+       const ListVoidPtr& self = target.list;
+       target.list = self;
+       EXPECT_TRUE(Holds(target.list, source.model));
      },
      false},
 };

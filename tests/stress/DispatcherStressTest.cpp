@@ -13,7 +13,6 @@
 #include <deque>
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include "StressSupport.h"
 
@@ -46,53 +45,47 @@ TEST(DispatcherStressTest, BoundedQueueOverTwoSemaphoresDeliversEveryItemOnce) {
   std::atomic<long> overfull{0};  // a release past a semaphore's maximum
 
   kelvo_test::StartLine start(kProducers + kConsumers);
-  std::vector<std::thread> threads;
-  for (int p = 0; p < kProducers; ++p) {
-    threads.emplace_back([&, p] {
-      start.Arrive();
-      const std::uint32_t slice = p % 2;
-      for (long i = 0; i < perProducer; ++i) {
-        while (!freePlaces.Wait_ms(slice).IsOK()) {
-          ++timeouts;
-          if (slice == 0) std::this_thread::yield();
-        }
-        {
-          LockScope hold(gate);
-          queue.push_back(p * perProducer + i);
-        }
-        if (items.Release()) ++overfull;
+  auto producers = kelvo_test::StartTogether(kProducers, start, [&](int p) {
+    const std::uint32_t slice = p % 2;
+    for (long i = 0; i < perProducer; ++i) {
+      while (!freePlaces.Wait_ms(slice).IsOK()) {
+        ++timeouts;
+        if (slice == 0) std::this_thread::yield();
       }
-    });
-  }
-  for (int c = 0; c < kConsumers; ++c) {
-    threads.emplace_back([&, c] {
-      start.Arrive();
-      const std::uint32_t slice = c % 2;
-      while (consumed.load() < total) {
-        if (!items.Wait_ms(slice).IsOK()) {
-          ++timeouts;
-          if (slice == 0) std::this_thread::yield();
-          continue;
-        }
-        long item = -1;
-        {
-          LockScope hold(gate);
-          if (!queue.empty()) {
-            item = queue.front();
-            queue.pop_front();
-          }
-        }
-        if (item < 0) {
-          ++overfull;  // an item counted that was not there
-          continue;
-        }
-        ++delivered[item];
-        ++consumed;
-        if (freePlaces.Release()) ++overfull;
+      {
+        LockScope hold(gate);
+        queue.push_back(p * perProducer + i);
       }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+      if (items.Release()) ++overfull;
+    }
+  });
+  auto consumers = kelvo_test::StartTogether(kConsumers, start, [&](int c) {
+    const std::uint32_t slice = c % 2;
+    while (consumed.load() < total) {
+      if (!items.Wait_ms(slice).IsOK()) {
+        ++timeouts;
+        if (slice == 0) std::this_thread::yield();
+        continue;
+      }
+      long item = -1;
+      {
+        LockScope hold(gate);
+        if (!queue.empty()) {
+          item = queue.front();
+          queue.pop_front();
+        }
+      }
+      if (item < 0) {
+        ++overfull;  // an item counted that was not there
+        continue;
+      }
+      ++delivered[item];
+      ++consumed;
+      if (freePlaces.Release()) ++overfull;
+    }
+  });
+  kelvo_test::JoinAll(producers);
+  kelvo_test::JoinAll(consumers);
 
   EXPECT_EQ(overfull.load(), 0);
   EXPECT_EQ(consumed.load(), total);
@@ -128,22 +121,18 @@ TEST(DispatcherStressTest, EverySetOfAnAutoEventReleasesExactlyOneOfManyWaiters)
   std::atomic<long> faults{0};
 
   kelvo_test::StartLine start(kWaiters + 1);
-  std::vector<std::thread> waiters;
-  for (int w = 0; w < kWaiters; ++w) {
-    waiters.emplace_back([&, w] {
-      start.Arrive();
-      const std::uint32_t slice = w % 3;  // 0: only tests the event
-      while (!stop.load()) {
-        if (!event.Wait_ms(slice).IsOK()) {
-          ++timeouts;
-          if (slice == 0) std::this_thread::yield();
-          continue;
-        }
-        ++woken;
-        if (acknowledged.Release()) ++faults;
+  auto waiters = kelvo_test::StartTogether(kWaiters, start, [&](int w) {
+    const std::uint32_t slice = w % 3;  // 0: only tests the event
+    while (!stop.load()) {
+      if (!event.Wait_ms(slice).IsOK()) {
+        ++timeouts;
+        if (slice == 0) std::this_thread::yield();
+        continue;
       }
-    });
-  }
+      ++woken;
+      if (acknowledged.Release()) ++faults;
+    }
+  });
   start.Arrive();
   long lost = 0;
   for (long i = 0; i < sets; ++i) {
@@ -154,7 +143,7 @@ TEST(DispatcherStressTest, EverySetOfAnAutoEventReleasesExactlyOneOfManyWaiters)
     }
   }
   stop = true;
-  for (std::thread& waiter : waiters) waiter.join();
+  kelvo_test::JoinAll(waiters);
 
   EXPECT_EQ(lost, 0) << "a Set released no waiter";
   EXPECT_EQ(faults.load(), 0);
@@ -183,26 +172,22 @@ TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
   std::atomic<long> faults{0};
 
   kelvo_test::StartLine start(kWaiters + 1);
-  std::vector<std::thread> waiters;
-  for (int w = 0; w < kWaiters; ++w) {
-    waiters.emplace_back([&, w] {
-      start.Arrive();
-      for (long r = 0; r < rounds; ++r) {
-        // Short slices, so that timeouts race the Set and the Reset.
-        const std::uint32_t slice = 1 + w % 2;
-        int slices = 0;
-        while (!turns[r % 2]->Wait_ms(slice).IsOK()) {
-          if (++slices > 30000) {
-            ++faults;  // a minute without the round's Set
-            return;
-          }
+  auto waiters = kelvo_test::StartTogether(kWaiters, start, [&](int w) {
+    for (long r = 0; r < rounds; ++r) {
+      // Short slices, so that timeouts race the Set and the Reset.
+      const std::uint32_t slice = 1 + w % 2;
+      int slices = 0;
+      while (!turns[r % 2]->Wait_ms(slice).IsOK()) {
+        if (++slices > 30000) {
+          ++faults;  // a minute without the round's Set
+          return;
         }
-        lastPassed[w] = r;
-        ++passes;
-        if (passed.Release()) ++faults;
       }
-    });
-  }
+      lastPassed[w] = r;
+      ++passes;
+      if (passed.Release()) ++faults;
+    }
+  });
   start.Arrive();
   long missing = 0;
   for (long r = 0; r < rounds && missing == 0; ++r) {
@@ -220,7 +205,7 @@ TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
     (void)even.Set();
     (void)odd.Set();
   }
-  for (std::thread& waiter : waiters) waiter.join();
+  kelvo_test::JoinAll(waiters);
 
   EXPECT_EQ(missing, 0) << "a round did not release every waiter";
   EXPECT_EQ(faults.load(), 0);

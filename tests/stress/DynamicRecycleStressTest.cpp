@@ -170,30 +170,26 @@ TEST(DynamicRecycleStressTest, BuffersPassStageReadersAndPoolWithCountsConserved
   std::atomic<long> reads{0};
 
   kelvo_test::StartLine start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      start.Arrive();
-      for (long round = 0; round < rounds; ++round) {
-        if (Buffer* buffer = pool->Acquire()) {
-          std::fill(std::begin(buffer->payload), std::end(buffer->payload),
-                    static_cast<std::uint32_t>(t << 24 | round));
-          buffer->Unlock();  // to the stage, on this thread
-        } else {
-          std::this_thread::yield();
-        }
-        for (int i = 0; i < kReaders; ++i) {
-          Buffer* buffer = shelf.Take();
-          if (buffer == nullptr) break;
-          Expect(buffer->state.load() == kPublished);
-          Expect(buffer->PayloadIsWhole());
-          reads.fetch_add(1);
-          buffer->Unlock();  // the last reader's goes to the pool
-        }
+  auto threads = kelvo_test::StartTogether(kThreads, start, [&](int t) {
+    for (long round = 0; round < rounds; ++round) {
+      if (Buffer* buffer = pool->Acquire()) {
+        std::fill(std::begin(buffer->payload), std::end(buffer->payload),
+                  static_cast<std::uint32_t>(t << 24 | round));
+        buffer->Unlock();  // to the stage, on this thread
+      } else {
+        std::this_thread::yield();
       }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+      for (int i = 0; i < kReaders; ++i) {
+        Buffer* buffer = shelf.Take();
+        if (buffer == nullptr) break;
+        Expect(buffer->state.load() == kPublished);
+        Expect(buffer->PayloadIsWhole());
+        reads.fetch_add(1);
+        buffer->Unlock();  // the last reader's goes to the pool
+      }
+    }
+  });
+  kelvo_test::JoinAll(threads);
   while (Buffer* left = shelf.Take()) {
     reads.fetch_add(1);
     left->Unlock();

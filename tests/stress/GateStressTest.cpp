@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
-#include <vector>
 
 #include "StressSupport.h"
 
@@ -49,43 +48,39 @@ TEST(GateStressTest, EveryWayOfTakingTheGateKeepsAMultiWordStateWhole) {
   std::atomic<long> tryLockRetries{0};
 
   kelvo_test::StartLine start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      start.Arrive();
-      for (long i = 0; i < rounds; ++i) {
-        switch ((i + t) % 3) {
-          case 0: {
-            LockScope hold(gate);
-            if (!ledger.Consistent()) ++torn;
-            ledger.Add(t);
-            break;
-          }
-          case 1:
-            while (!gate.try_lock()) {
-              ++tryLockRetries;
-              std::this_thread::yield();
-            }
-            if (!ledger.Consistent()) ++torn;
-            ledger.Add(t);
-            gate.unlock();
-            break;
-          default:
-            gate.Lock();
-            if (!gate.try_lock()) ++ownerTryLockFailures;  // the owner re-enters
-            {
-              LockScope again(gate);
-              if (!ledger.Consistent()) ++torn;
-              ledger.Add(t);
-            }
-            gate.unlock();
-            gate.Unlock();
-            break;
+  auto threads = kelvo_test::StartTogether(kThreads, start, [&](int t) {
+    for (long i = 0; i < rounds; ++i) {
+      switch ((i + t) % 3) {
+        case 0: {
+          LockScope hold(gate);
+          if (!ledger.Consistent()) ++torn;
+          ledger.Add(t);
+          break;
         }
+        case 1:
+          while (!gate.try_lock()) {
+            ++tryLockRetries;
+            std::this_thread::yield();
+          }
+          if (!ledger.Consistent()) ++torn;
+          ledger.Add(t);
+          gate.unlock();
+          break;
+        default:
+          gate.Lock();
+          if (!gate.try_lock()) ++ownerTryLockFailures;  // the owner re-enters
+          {
+            LockScope again(gate);
+            if (!ledger.Consistent()) ++torn;
+            ledger.Add(t);
+          }
+          gate.unlock();
+          gate.Unlock();
+          break;
       }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+    }
+  });
+  kelvo_test::JoinAll(threads);
 
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(ownerTryLockFailures.load(), 0);

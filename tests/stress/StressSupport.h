@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace kelvo_test {
 
@@ -42,6 +43,23 @@ class StartLine {
  private:
   std::atomic<int> waiting_;
 };
+
+// Starts `count` threads running body(index), each from `start`'s line.
+template <typename Body>
+std::vector<std::thread> StartTogether(int count, StartLine& start, Body body) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&start, body, i] {
+      start.Arrive();
+      body(i);
+    });
+  }
+  return threads;
+}
+
+inline void JoinAll(std::vector<std::thread>& threads) {
+  for (std::thread& thread : threads) thread.join();
+}
 
 }  // namespace kelvo_test
 
