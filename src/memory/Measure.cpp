@@ -34,10 +34,12 @@ struct Block {
 };
 
 inline std::uint32_t Ticks32() {
-  return static_cast<std::uint32_t>(platform::MonotonicTicks());
+  return static_cast<std::uint32_t>(MeasurementTicks());
 }
 
 }  // namespace
+
+TickSource MeasurementTicks = platform::MonotonicTicks;
 
 std::uint32_t MeasureCopy(CopyRoutine routine) {
   // Default-initialised: the bytes stay as the allocator delivered them.

@@ -39,6 +39,11 @@ constexpr std::uint32_t kMeasurementFailed = 0xFFFFFFFFu;
 std::uint32_t MeasureCopy(CopyRoutine routine);
 std::uint32_t MeasureMaskAndCompare(MaskAndCompareRoutine routine);
 
+// The clock the measurements read: platform::MonotonicTicks, unless a test
+// puts a scripted clock here.
+using TickSource = std::uint64_t (*)();
+extern TickSource MeasurementTicks;
+
 using CopyMeasure = std::uint32_t (*)(CopyRoutine routine);
 using MaskAndCompareMeasure = std::uint32_t (*)(MaskAndCompareRoutine routine);
 

@@ -143,19 +143,31 @@ TEST(MeasureTest, MaskAndCompareCallsUseEveryBlockOnceInTableOrder) {
   }
 }
 
-// Routines that take a scripted number of ticks per call.
+// Routines that take a scripted number of ticks per call, on a scripted
+// clock: nothing depends on how busy the machine is.
 struct Spin {
   std::uint64_t ticks[6];
   int next;
 };
 Spin gSpin;
+std::uint64_t gClock = 0;
 
-void SpinOnce() {
-  const std::uint64_t start = platform::MonotonicTicks();
-  const std::uint64_t length = gSpin.ticks[gSpin.next++ % 6];
-  while (platform::MonotonicTicks() - start < length) {
+std::uint64_t ScriptedClock() { return gClock; }
+
+void SpinOnce() { gClock += gSpin.ticks[gSpin.next++ % 6]; }
+
+// Puts the scripted clock in for one test.
+class ScriptedMeasurementClock {
+ public:
+  ScriptedMeasurementClock() : saved_(memory_internal::MeasurementTicks) {
+    gClock = 0xFFFFF000u;  // close to a 32-bit wrap: differences still work
+    memory_internal::MeasurementTicks = ScriptedClock;
   }
-}
+  ~ScriptedMeasurementClock() { memory_internal::MeasurementTicks = saved_; }
+
+ private:
+  memory_internal::TickSource saved_;
+};
 
 void* SpinningCopy(void* destination, const void*, std::uint32_t) {
   SpinOnce();
@@ -168,28 +180,27 @@ bool SpinningMaskAndCompare(const void*, const void*, const void*, std::uint32_t
 }
 
 // Passes of 12, 1 and 6 million ticks: the result is the shortest pass, not
-// the mean (6.3 million) or the total. Only a lower bound is exact; the
-// upper one allows the short pass to be held up by millions of ticks.
+// the mean (6.3 million) or the total.
 constexpr std::uint32_t kShortPass = 1000000;
 constexpr std::uint32_t kMiddlePass = 6000000;
 
 TEST(MeasureTest, CopyKeepsTheShortestPass) {
+  ScriptedMeasurementClock clock;
   gSpin = Spin{{12000000, kShortPass, kMiddlePass, 0, 0, 0}, 0};
   const std::uint32_t time = MeasureCopy(&SpinningCopy);
   EXPECT_EQ(gSpin.next, 3);
-  EXPECT_GE(time, kShortPass);
-  EXPECT_LT(time, kMiddlePass);
+  EXPECT_EQ(time, kShortPass);
 }
 
 TEST(MeasureTest, MaskAndCompareKeepsTheShortestPass) {
+  ScriptedMeasurementClock clock;
   // Two calls per pass.
   gSpin = Spin{{6000000, 6000000, kShortPass / 2, kShortPass / 2, kMiddlePass / 2,
                 kMiddlePass / 2},
                0};
   const std::uint32_t time = MeasureMaskAndCompare(&SpinningMaskAndCompare);
   EXPECT_EQ(gSpin.next, 6);
-  EXPECT_GE(time, kShortPass);
-  EXPECT_LT(time, kMiddlePass);
+  EXPECT_EQ(time, kShortPass);
 }
 
 }  // namespace
