@@ -6,6 +6,7 @@
 // The storage is deliberately not prepared beyond what the procedure says:
 // the routines copy and compare whatever the allocator delivered.
 
+#include <cstddef>
 #include <new>
 
 #include "memory/MemoryInternal.h"
@@ -85,7 +86,7 @@ std::uint32_t MeasureMaskAndCompare(MaskAndCompareRoutine routine) {
   if (complete) {
     // Each pass uses the next six blocks, in table order.
     for (int pass = 0; pass < kPasses; ++pass) {
-      Block* const* const set = blocks + 6 * pass;
+      Block* const* const set = blocks + static_cast<std::ptrdiff_t>(6) * pass;
       const std::uint32_t start = Ticks32();
       routine(set[0], set[1], set[2], kBlockSize);
       routine(set[3], set[4], set[5], kBlockSize);
