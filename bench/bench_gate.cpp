@@ -42,8 +42,14 @@ void BM_Std_LockUnlock(benchmark::State& state) {
     mutex.unlock();
   }
 }
-BENCHMARK_TEMPLATE(BM_Std_LockUnlock, std::recursive_mutex)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Std_LockUnlock, std::mutex)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Std_LockUnlock, std::recursive_mutex)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Std_LockUnlock, std::mutex)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
 
 void BM_Gate_Reentry(benchmark::State& state) {
   Gate gate;

@@ -22,7 +22,9 @@ void* Item(std::int64_t n) {
 // loop.
 struct ListOps {
   using Container = ListVoidPtr;
-  static void PushBack(Container& list, void* item) { (void)list.PushBack(item); }
+  static void PushBack(Container& list, void* item) {
+    (void)list.PushBack(item);
+  }
   static void* PopFront(Container& list) { return list.PopFront(); }
 };
 

@@ -56,7 +56,8 @@ void BM_Result_Copy(benchmark::State& state) {
 BENCHMARK(BM_Result_Copy);
 
 void BM_ErrorCode_Copy(benchmark::State& state) {
-  const std::error_code source(static_cast<int>(gCode), std::generic_category());
+  const std::error_code source(static_cast<int>(gCode),
+                               std::generic_category());
   for (auto _ : state) {
     std::error_code copy(source);
     benchmark::DoNotOptimize(copy);
@@ -89,8 +90,9 @@ BENCHMARK(BM_Result_FormatDescription);
 void BM_Snprintf_1024(benchmark::State& state) {
   char buffer[1024];
   for (auto _ : state) {
-    std::snprintf(buffer, sizeof buffer, "frame %u of stream %s lost after %d resends",
-                  1234u, "camera-0", 3);
+    std::snprintf(buffer, sizeof buffer,
+                  "frame %u of stream %s lost after %d resends", 1234u,
+                  "camera-0", 3);
     benchmark::DoNotOptimize(buffer);
   }
 }

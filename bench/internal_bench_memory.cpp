@@ -71,7 +71,8 @@ std::size_t LastLevelCacheSize() {
 // whole run: each holds the largest copy, and half of the cold footprint
 // (four times the last-level cache).
 std::size_t ArenaSize() {
-  return std::max<std::size_t>(std::size_t{128} << 20, 2 * LastLevelCacheSize());
+  return std::max<std::size_t>(std::size_t{128} << 20,
+                               2 * LastLevelCacheSize());
 }
 
 const Arena& SourceArena() {
@@ -93,7 +94,8 @@ class CopyBuffers {
         pairs_(cold ? std::max<std::size_t>(1, ArenaSize() / stride_) : 1) {}
 
   bool ok() const {
-    return SourceArena().ok() && DestinationArena().ok() && stride_ <= ArenaSize();
+    return SourceArena().ok() && DestinationArena().ok() &&
+           stride_ <= ArenaSize();
   }
   std::size_t pairs() const { return pairs_; }
   unsigned char* source(std::size_t pair) const {
@@ -129,18 +131,23 @@ __attribute__((target("avx2"), noinline)) void* Avx2StreamingCopy(
     left -= head;
   }
   for (; left >= 128; left -= 128, to += 128, from += 128) {
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 64));
-    const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 96));
+    const __m256i v0 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i v1 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const __m256i v2 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 64));
+    const __m256i v3 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 96));
     _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v0);
     _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 32), v1);
     _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 64), v2);
     _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 96), v3);
   }
   for (; left >= 32; left -= 32, to += 32, from += 32) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(to),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    _mm256_stream_si256(
+        reinterpret_cast<__m256i*>(to),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
   }
   std::memcpy(to, from, left);
   _mm_sfence();
@@ -156,7 +163,9 @@ struct ViaSlot {
   }
 };
 struct ViaMemcpy {
-  static void* Copy(void* d, const void* s, std::uint32_t n) { return std::memcpy(d, s, n); }
+  static void* Copy(void* d, const void* s, std::uint32_t n) {
+    return std::memcpy(d, s, n);
+  }
 };
 #if KELVOBASELIB_HAS_MEMORY_SSE
 struct ViaCopy0 {
@@ -183,9 +192,9 @@ void BM_Copy(benchmark::State& state, bool cold) {
   }
   std::size_t pair = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        Via::Copy(buffers.destination(pair), buffers.source(pair),
-                  static_cast<std::uint32_t>(size)));
+    benchmark::DoNotOptimize(Via::Copy(buffers.destination(pair),
+                                       buffers.source(pair),
+                                       static_cast<std::uint32_t>(size)));
     benchmark::ClobberMemory();
     if (++pair == buffers.pairs()) pair = 0;
   }
@@ -207,18 +216,21 @@ void BM_CopyAvx2(benchmark::State& state, bool cold) {
 // Mask-and-compare.
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KELVO_BENCH_GENERAL_REGS_ONLY __attribute__((target("general-regs-only")))
+#define KELVO_BENCH_GENERAL_REGS_ONLY \
+  __attribute__((target("general-regs-only")))
 #else
 #define KELVO_BENCH_GENERAL_REGS_ONLY
 #endif
 
-KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load32(const unsigned char* at) {
+KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load32(
+    const unsigned char* at) {
   std::uint32_t value;
   std::memcpy(&value, at, sizeof value);
   return value;
 }
 
-KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load16(const unsigned char* at) {
+KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load16(
+    const unsigned char* at) {
   std::uint16_t value;
   std::memcpy(&value, at, sizeof value);
   return value;
@@ -226,8 +238,9 @@ KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load16(const unsigned char* a
 
 // The straightforward loop: one 32-bit unit at a time into one accumulator,
 // in general registers like the default routine.
-KELVO_BENCH_GENERAL_REGS_ONLY __attribute__((noinline)) bool OneAccumulatorMaskAndCompare(
-    const void* first, const void* second, const void* third, std::uint32_t count) {
+KELVO_BENCH_GENERAL_REGS_ONLY __attribute__((noinline)) bool
+OneAccumulatorMaskAndCompare(const void* first, const void* second,
+                             const void* third, std::uint32_t count) {
   const unsigned char* a = static_cast<const unsigned char*>(first);
   const unsigned char* b = static_cast<const unsigned char*>(second);
   const unsigned char* c = static_cast<const unsigned char*>(third);
@@ -248,9 +261,11 @@ KELVO_BENCH_GENERAL_REGS_ONLY __attribute__((noinline)) bool OneAccumulatorMaskA
 // everything.
 class MaskBuffers {
  public:
-  explicit MaskBuffers(std::size_t size) : first_(size), second_(size, 0xFF), third_(size) {
+  explicit MaskBuffers(std::size_t size)
+      : first_(size), second_(size, 0xFF), third_(size) {
     std::mt19937 random(7);
-    for (unsigned char& byte : first_) byte = static_cast<unsigned char>(random());
+    for (unsigned char& byte : first_)
+      byte = static_cast<unsigned char>(random());
     third_ = first_;
   }
   const unsigned char* first() const { return first_.data(); }
@@ -266,7 +281,8 @@ void BM_MaskAndCompare(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const MaskBuffers buffers(size);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Routine(buffers.first(), buffers.second(), buffers.third(),
+    benchmark::DoNotOptimize(Routine(buffers.first(), buffers.second(),
+                                     buffers.third(),
                                      static_cast<std::uint32_t>(size)));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -277,7 +293,8 @@ void BM_Memcmp(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const MaskBuffers buffers(size);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(std::memcmp(buffers.first(), buffers.third(), size));
+    benchmark::DoNotOptimize(
+        std::memcmp(buffers.first(), buffers.third(), size));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(size));
@@ -286,17 +303,18 @@ void BM_Memcmp(benchmark::State& state) {
 // ---------------------------------------------------------------------------
 // Registration: for each temperature and size, the peers one after another.
 
-const std::int64_t kCopySizes[] = {64,        1024,      8128,       64 << 10,
-                                   1 << 20,   8 << 20,   32 << 20,   128 << 20};
+const std::int64_t kCopySizes[] = {64,      1024,    8128,     64 << 10,
+                                   1 << 20, 8 << 20, 32 << 20, 128 << 20};
 const std::int64_t kMaskSizes[] = {48, 4 << 10, 1 << 20};
 
 bool RegisterAll() {
   for (bool cold : {false, true}) {
     const std::string temperature = cold ? "cold" : "warm";
     for (std::int64_t size : kCopySizes) {
-      auto add = [&](const char* name, void (*function)(benchmark::State&, bool)) {
-        benchmark::RegisterBenchmark(("Copy/" + temperature + "/" + name).c_str(), function,
-                                     cold)
+      auto add = [&](const char* name,
+                     void (*function)(benchmark::State&, bool)) {
+        benchmark::RegisterBenchmark(
+            ("Copy/" + temperature + "/" + name).c_str(), function, cold)
             ->Arg(size)
             ->UseRealTime();
       };
@@ -311,13 +329,17 @@ bool RegisterAll() {
     }
   }
   for (std::int64_t size : kMaskSizes) {
-    benchmark::RegisterBenchmark("MaskAndCompare/DefaultMaskAndCompare",
-                                 &BM_MaskAndCompare<&KelvoBaseLib::memory_internal::DefaultMaskAndCompare>)
+    benchmark::RegisterBenchmark(
+        "MaskAndCompare/DefaultMaskAndCompare",
+        &BM_MaskAndCompare<
+            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>)
         ->Arg(size);
-    benchmark::RegisterBenchmark("MaskAndCompare/OneAccumulator",
-                                 &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>)
+    benchmark::RegisterBenchmark(
+        "MaskAndCompare/OneAccumulator",
+        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>)
         ->Arg(size);
-    benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)->Arg(size);
+    benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)
+        ->Arg(size);
   }
   return true;
 }

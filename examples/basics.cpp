@@ -14,7 +14,8 @@ namespace {
 
 Result CheckFrameSize(unsigned width, unsigned height) {
   if (width == 0 || height == 0) {
-    return Result(Result::INVALID_ARGUMENT, "frame of %ux%u pixels", width, height);
+    return Result(Result::INVALID_ARGUMENT, "frame of %ux%u pixels", width,
+                  height);
   }
   return Result::OK;
 }
@@ -23,7 +24,7 @@ Result CheckFrameSize(unsigned width, unsigned height) {
 
 int main() {
   Result status = CheckFrameSize(640, 480);
-  status |= CheckFrameSize(0, 480);  // a failure is kept...
+  status |= CheckFrameSize(0, 480);    // a failure is kept...
   status |= CheckFrameSize(320, 240);  // ...and not replaced by a success
   std::printf("status: %s (kernel code 0x%08lX): %s\n", status.GetCodeString(),
               status.GetKernelCode(),

@@ -250,7 +250,8 @@ void CheckRecord(const DeviceParameter& p, const Model& m) {
 
 // Checks a SetValue result against the table; a failure leaves the record.
 void CheckSetValue(const Result& result, unsigned long expected,
-                   const DeviceParameter& before, const DeviceParameter& after) {
+                   const DeviceParameter& before,
+                   const DeviceParameter& after) {
   Check(result.GetCode() == expected);
   Check(result.GetDescription() == nullptr);
   if (expected != Result::OK) {
@@ -313,18 +314,25 @@ std::uint32_t TakeNumber(FuzzInput& input, const Model& m) {
   const std::uint8_t pick = input.Take<std::uint8_t>();
   const std::uint32_t raw = input.Take<std::uint32_t>();
   switch (pick % 6) {
-    case 0: return m.min;
-    case 1: return m.min - 1u;
-    case 2: return m.max;
-    case 3: return m.max + 1u;
-    case 4: return m.valueDWord;
-    default: return raw;
+    case 0:
+      return m.min;
+    case 1:
+      return m.min - 1u;
+    case 2:
+      return m.max;
+    case 3:
+      return m.max + 1u;
+    case 4:
+      return m.valueDWord;
+    default:
+      return raw;
   }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   FuzzInput input(data, size);
   DeviceParameter records[2];
   Model models[2];

@@ -21,7 +21,9 @@ namespace KelvoBaseLib {
 // GoogleTest, which the fuzzer does not link).
 struct ListVoidPtrTestPeer {
   static std::uint32_t Head(const ListVoidPtr& list) { return list.head_; }
-  static std::uint32_t Capacity(const ListVoidPtr& list) { return list.capacity_; }
+  static std::uint32_t Capacity(const ListVoidPtr& list) {
+    return list.capacity_;
+  }
   static const void* Storage(const ListVoidPtr& list) { return list.storage_; }
 };
 
@@ -75,10 +77,12 @@ void CheckFreshCopy(const ListVoidPtr& copy, const Model& model) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   FuzzInput input(data, size);
-  std::unique_ptr<ListVoidPtr> lists[2] = {std::unique_ptr<ListVoidPtr>(new ListVoidPtr),
-                                           std::unique_ptr<ListVoidPtr>(new ListVoidPtr)};
+  std::unique_ptr<ListVoidPtr> lists[2] = {
+      std::unique_ptr<ListVoidPtr>(new ListVoidPtr),
+      std::unique_ptr<ListVoidPtr>(new ListVoidPtr)};
   Model models[2];
 
   for (int step = 0; step < 400 && !input.Empty(); ++step) {
@@ -94,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < run && model.size() < kMaxItems; ++i) {
           void* item = ItemFrom(input.Take<std::uint16_t>());
           const bool front = ((op >> 1) % 9) == 1;
-          const Result pushed = front ? list.PushFront(item) : list.PushBack(item);
+          const Result pushed =
+              front ? list.PushFront(item) : list.PushBack(item);
           Check(pushed.IsOK() && pushed.GetDescription() == nullptr);
           if (front) {
             model.push_front(item);

@@ -39,7 +39,8 @@ class Region {
   Region(const std::vector<std::uint8_t>& bytes, std::size_t offset)
       : block_(new std::uint8_t[offset + bytes.size()]), offset_(offset) {
     std::memset(block_, 0x5A, offset);
-    if (!bytes.empty()) std::memcpy(block_ + offset, bytes.data(), bytes.size());
+    if (!bytes.empty())
+      std::memcpy(block_ + offset, bytes.data(), bytes.size());
   }
   ~Region() { delete[] block_; }
   Region(const Region&) = delete;
@@ -58,7 +59,8 @@ std::vector<std::uint8_t> Bytes(FuzzInput& input, std::uint32_t count) {
   const std::size_t given = bytes.size();
   bytes.resize(count);
   for (std::size_t i = given; i < count; ++i) {
-    bytes[i] = given == 0 ? static_cast<std::uint8_t>(i * 131) : bytes[i % given];
+    bytes[i] =
+        given == 0 ? static_cast<std::uint8_t>(i * 131) : bytes[i % given];
   }
   return bytes;
 }
@@ -89,7 +91,8 @@ void CheckCopy(CopyRoutine routine, FuzzInput& input) {
 // The default routine's contract: byte by byte, (first AND second) equals
 // third over the count rounded down to even (the last byte of an odd count
 // is left out).
-bool ReferenceMaskAndCompare(const std::uint8_t* first, const std::uint8_t* second,
+bool ReferenceMaskAndCompare(const std::uint8_t* first,
+                             const std::uint8_t* second,
                              const std::uint8_t* third, std::uint32_t count) {
   for (std::uint32_t i = 0; i < (count & ~1u); ++i) {
     if ((first[i] & second[i]) != third[i]) return false;
@@ -110,7 +113,8 @@ void CheckMaskAndCompare(MaskAndCompareRoutine routine, FuzzInput& input) {
   const std::uint8_t flips = input.Take<std::uint8_t>() % 4;
   for (std::uint8_t f = 0; f < flips && count != 0; ++f) {
     const std::uint32_t at = input.Take<std::uint16_t>() % count;
-    third[at] ^= static_cast<std::uint8_t>(1u << (input.Take<std::uint8_t>() % 8));
+    third[at] ^=
+        static_cast<std::uint8_t>(1u << (input.Take<std::uint8_t>() % 8));
   }
   const Region a(first, offsets[0]);
   const Region b(second, offsets[1]);
@@ -124,7 +128,8 @@ void CheckMaskAndCompare(MaskAndCompareRoutine routine, FuzzInput& input) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   namespace memory = KelvoBaseLib::Memory;
   namespace internal = KelvoBaseLib::memory_internal;
   FuzzInput input(data, size);

@@ -24,7 +24,8 @@ std::uint32_t Normalise(std::uint32_t stored) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   FuzzInput input(data, size);
   const std::uint32_t code = input.Take<std::uint32_t>();
   const std::string text = input.TakeString(4096);
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string expected = std::string(text.c_str()) + "|";
   const std::string secondText(second.c_str());
   if (static_cast<int>(secondText.size()) < width) {
-    expected += std::string(static_cast<std::size_t>(width) - secondText.size(), ' ');
+    expected +=
+        std::string(static_cast<std::size_t>(width) - secondText.size(), ' ');
   }
   expected += secondText;
   Check(expected.compare(0, length, description) == 0);

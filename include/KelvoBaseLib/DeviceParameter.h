@@ -67,9 +67,7 @@ class DeviceParameter {
   KELVOBASELIB_API static const std::uint32_t INVALID_ID = 0xFFFFFFFFu;
 
   // Bits of the flags word.
-  enum Flag : std::uint32_t {
-    VALUE_CHANGED = 0x2u
-  };
+  enum Flag : std::uint32_t { VALUE_CHANGED = 0x2u };
 
   // Capacities in characters, terminating NULs included.
   enum Capacity : std::uint32_t {

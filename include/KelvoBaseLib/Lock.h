@@ -62,10 +62,9 @@ class KELVOBASELIB_API Gate : public ILockable {
   void unlock() { Unlock(); }
 
  private:
-
 #if defined(_WIN32)
   // A CRITICAL_SECTION: 24 bytes on 32-bit Windows, 40 on 64-bit.
-  enum { kLockStorageSize = sizeof(void*) == 4 ? 24 : 40 };
+  enum {kLockStorageSize = sizeof(void*) == 4 ? 24 : 40};
 #else
   // Owner word, ownership count and wait word.
   enum { kLockStorageSize = sizeof(void*) + 8 };

@@ -84,7 +84,8 @@ ListVoidPtr& ListVoidPtr::operator=(const ListVoidPtr& other) {
     storage_ = slots;
     capacity_ = capacity;
   }
-  CopyRing(storage_, other.storage_, other.head_, other.count_, other.capacity_);
+  CopyRing(storage_, other.storage_, other.head_, other.count_,
+           other.capacity_);
   head_ = 0;
   count_ = other.count_;
   return *this;

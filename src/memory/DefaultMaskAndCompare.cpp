@@ -9,8 +9,8 @@
 
 #include "memory/MemoryInternal.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || \
-                           defined(__aarch64__))
+#if defined(__GNUC__) && \
+    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
 #define KELVOBASELIB_GENERAL_REGS_ONLY \
   __attribute__((target("general-regs-only")))
 #else
@@ -23,13 +23,15 @@ namespace {
 
 // Unaligned reads without undefined behaviour; a fixed-size memcpy compiles
 // to one plain load.
-KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load32(const unsigned char* at) {
+KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load32(
+    const unsigned char* at) {
   std::uint32_t value;
   std::memcpy(&value, at, sizeof value);
   return value;
 }
 
-KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load16(const unsigned char* at) {
+KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load16(
+    const unsigned char* at) {
   std::uint16_t value;
   std::memcpy(&value, at, sizeof value);
   return value;
@@ -37,10 +39,9 @@ KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load16(const unsigned char* 
 
 // The bits in which (first AND second) differs from third, for the 32-bit
 // unit at `offset`.
-KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Mismatch32(const unsigned char* first,
-                                const unsigned char* second,
-                                const unsigned char* third,
-                                std::size_t offset) {
+KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Mismatch32(
+    const unsigned char* first, const unsigned char* second,
+    const unsigned char* third, std::size_t offset) {
   return (Load32(first + offset) & Load32(second + offset)) ^
          Load32(third + offset);
 }

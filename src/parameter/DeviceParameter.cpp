@@ -32,9 +32,9 @@ DeviceParameter::DeviceParameter()
                     offsetof(DeviceParameter, value) ==
                         140 + NAME_CAPACITY * sizeof(wchar_t),
                 "fields in the documented order, without padding");
-  static_assert(offsetof(EnumLayout, valueNames) ==
-                    offsetof(NumberLayout, unit),
-                "the names take the place of the unit");
+  static_assert(
+      offsetof(EnumLayout, valueNames) == offsetof(NumberLayout, unit),
+      "the names take the place of the unit");
   std::memset(description, 0, sizeof description);
   std::memset(name, 0, sizeof name);
   // Not needed by any layout before its Init*, but it gives the getters that

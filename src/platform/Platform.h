@@ -72,7 +72,7 @@ bool ProcessorHasSse2();
 
 using KernelHandle = void*;
 
-constexpr std::uint32_t kWaitSignalled = 0;        // WaitForObject succeeded
+constexpr std::uint32_t kWaitSignalled = 0;          // WaitForObject succeeded
 constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;  // timeout without limit
 
 // An event starts not signalled. A manual-reset event stays signalled until

@@ -35,7 +35,8 @@ char* AllocateDescription() {
 Result::Result() : code_(NOT_INITIALIZED), description_(nullptr) {}
 
 // Callers may inline this definition from the header; keep the two alike.
-Result::Result(unsigned long code) : code_(Truncate(code)), description_(nullptr) {}
+Result::Result(unsigned long code)
+    : code_(Truncate(code)), description_(nullptr) {}
 
 Result::Result(unsigned long code, const char* format, ...)
     : code_(Truncate(code)), description_(nullptr) {
@@ -164,7 +165,8 @@ bool Result::operator!=(const Result& other) const { return !(*this == other); }
 const char* Result::GetCodeString() const { return GetCodeString(code_); }
 
 const char* Result::GetCodeString(unsigned long code) {
-  const detail::ResultCodeRow* row = detail::FindResultCode(Normalise(Truncate(code)));
+  const detail::ResultCodeRow* row =
+      detail::FindResultCode(Normalise(Truncate(code)));
   return row != nullptr ? row->name : kUnknownName;
 }
 

@@ -7,7 +7,8 @@
 namespace KelvoBaseLib {
 namespace detail {
 
-#define KELVO_ROW(symbol, text) {Result::symbol, text, L##text}
+#define KELVO_ROW(symbol, text) \
+  { Result::symbol, text, L##text }
 
 const ResultCodeRow kResultCodeTable[] = {
     KELVO_ROW(OK, "OK"),
@@ -94,7 +95,8 @@ const ResultCodeRow kResultCodeTable[] = {
 
 #undef KELVO_ROW
 
-const std::size_t kResultCodeCount = sizeof(kResultCodeTable) / sizeof(kResultCodeTable[0]);
+const std::size_t kResultCodeCount =
+    sizeof(kResultCodeTable) / sizeof(kResultCodeTable[0]);
 
 const ResultCodeRow* FindResultCode(std::uint32_t normalisedCode) {
   for (std::size_t i = 0; i < kResultCodeCount; ++i) {

@@ -40,7 +40,8 @@ class ResultErrorCategory final : public std::error_category {
 
 std::error_condition ResultErrorCategory::default_error_condition(
     int value) const noexcept {
-  const unsigned long code = Result(static_cast<unsigned long>(value)).GetCode();
+  const unsigned long code =
+      Result(static_cast<unsigned long>(value)).GetCode();
   for (const Counterpart& counterpart : kCounterparts) {
     if (counterpart.code == code) return counterpart.condition;
   }

@@ -149,14 +149,13 @@ TEST_P(ResultStream, PrintsNameAndDescription) {
 
 INSTANTIATE_TEST_SUITE_P(
     Results, ResultStream,
-    ::testing::Values(
-        StreamCase{Result::OK, nullptr, "OK"},
-        StreamCase{Result::INVALID_ARGUMENT, "width 0",
-                   "INVALID_ARGUMENT: width 0"},
-        StreamCase{Result::TIMEOUT, "", "TIMEOUT"},
-        StreamCase{0x103, nullptr, "Pending"},
-        StreamCase{0x28, "from the device",
-                   "Unknown result code: from the device"}));
+    ::testing::Values(StreamCase{Result::OK, nullptr, "OK"},
+                      StreamCase{Result::INVALID_ARGUMENT, "width 0",
+                                 "INVALID_ARGUMENT: width 0"},
+                      StreamCase{Result::TIMEOUT, "", "TIMEOUT"},
+                      StreamCase{0x103, nullptr, "Pending"},
+                      StreamCase{0x28, "from the device",
+                                 "Unknown result code: from the device"}));
 
 }  // namespace
 }  // namespace KelvoBaseLib

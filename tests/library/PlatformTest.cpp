@@ -52,7 +52,8 @@ TEST(PlatformAtomicsTest, ConcurrentIncrementsHandOutEveryValueOnce) {
   for (std::thread& thread : threads) thread.join();
 
   std::vector<std::int32_t> all;
-  for (const auto& values : seen) all.insert(all.end(), values.begin(), values.end());
+  for (const auto& values : seen)
+    all.insert(all.end(), values.begin(), values.end());
   std::sort(all.begin(), all.end());
   ASSERT_EQ(all.size(), std::size_t{kThreads} * kPerThread);
   for (std::size_t i = 0; i < all.size(); ++i) {

@@ -32,7 +32,9 @@ constexpr std::uint32_t kMaxSlots = 128;  // more than any scenario reaches
 class Model {
  public:
   std::size_t size() const { return count_; }
-  void* operator[](std::size_t i) const { return items_[(head_ + i) % kMaxSlots]; }
+  void* operator[](std::size_t i) const {
+    return items_[(head_ + i) % kMaxSlots];
+  }
   void PushBack(void* item) { items_[(head_ + count_++) % kMaxSlots] = item; }
   void PushFront(void* item) {
     head_ = (head_ + kMaxSlots - 1) % kMaxSlots;
@@ -184,7 +186,8 @@ const Scenario kScenarios[] = {
          target.model = source.model;
        } else {
          EXPECT_FALSE(check.strict) << "the assignment failed";
-         EXPECT_TRUE(Layout(target.list) == before) << "a failed assignment changed it";
+         EXPECT_TRUE(Layout(target.list) == before)
+             << "a failed assignment changed it";
        }
        EXPECT_TRUE(Holds(target.list, target.model));
        // The assigned list grows on as any other.

@@ -115,7 +115,8 @@ const GrowthState kGrowthStates[] = {
      }},
     {"FullOfThirtyTwoByPushFront",
      [](ListVoidPtr& l) {
-       for (std::uintptr_t n = 0; n < 32; ++n) ASSERT_TRUE(l.PushFront(Item(n)).IsOK());
+       for (std::uintptr_t n = 0; n < 32; ++n)
+         ASSERT_TRUE(l.PushFront(Item(n)).IsOK());
      }},
 };
 
@@ -132,7 +133,8 @@ TEST_P(ListVoidPtrFailedGrowthTest, ReportsAndLeavesTheListAsItWas) {
   const std::vector<void*> items = Items(list);
   {
     AllocationProbe probe(/*failAt=*/1);
-    const Result result = front ? list.PushFront(Item(999)) : list.PushBack(Item(999));
+    const Result result =
+        front ? list.PushFront(Item(999)) : list.PushBack(Item(999));
     EXPECT_EQ(result.GetCode(), Result::NOT_ENOUGH_MEMORY);
     EXPECT_EQ(result.GetDescription(), nullptr);
     EXPECT_EQ(probe.Attempts(), 1u);
@@ -142,7 +144,8 @@ TEST_P(ListVoidPtrFailedGrowthTest, ReportsAndLeavesTheListAsItWas) {
   EXPECT_EQ(Items(list), items);
 
   // The same push succeeds once memory is there again.
-  ASSERT_TRUE((front ? list.PushFront(Item(999)) : list.PushBack(Item(999))).IsOK());
+  ASSERT_TRUE(
+      (front ? list.PushFront(Item(999)) : list.PushBack(Item(999))).IsOK());
   EXPECT_EQ(list.GetItem(front ? 0 : list.GetCount() - 1), Item(999));
   EXPECT_EQ(list.GetCount(), items.size() + 1);
 }
@@ -162,10 +165,13 @@ struct OverflowCase {
   const char* name;
   std::uint32_t capacity;
   bool only32Bit;
-  friend void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.name; }
+  friend void PrintTo(const OverflowCase& c, std::ostream* os) {
+    *os << c.name;
+  }
 };
 
-class ListVoidPtrOverflowTest : public ::testing::TestWithParam<OverflowCase> {};
+class ListVoidPtrOverflowTest : public ::testing::TestWithParam<OverflowCase> {
+};
 
 TEST_P(ListVoidPtrOverflowTest, GrowthFailsWithoutAllocating) {
   const OverflowCase& c = GetParam();
@@ -192,7 +198,8 @@ TEST_P(ListVoidPtrOverflowTest, GrowthFailsWithoutAllocating) {
   const std::uint32_t headAfter = Peer::Head(list);
   const std::uint32_t capacityAfter = Peer::Capacity(list);
   void* const* storageAfter = Peer::Storage(list);
-  Peer::Swap(list, count, head, capacity, storage);  // give the list back its own
+  Peer::Swap(list, count, head, capacity,
+             storage);  // give the list back its own
 
   EXPECT_EQ(pushBack.GetCode(), Result::NOT_ENOUGH_MEMORY);
   EXPECT_EQ(pushFront.GetCode(), Result::NOT_ENOUGH_MEMORY);

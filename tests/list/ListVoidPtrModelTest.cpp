@@ -43,7 +43,8 @@ class ListVoidPtrModelTest : public ::testing::TestWithParam<std::uint32_t> {
     const std::uint32_t capacity = Peer::Capacity(list);
     ASSERT_EQ(capacity % 16, 0u);
     ASSERT_LE(list.GetCount(), capacity);
-    ASSERT_TRUE(capacity == 0 ? Peer::Head(list) == 0 : Peer::Head(list) < capacity);
+    ASSERT_TRUE(capacity == 0 ? Peer::Head(list) == 0
+                              : Peer::Head(list) < capacity);
     ASSERT_EQ(list.IsEmpty(), model_.empty());
     ASSERT_EQ(list.GetCount(), model_.size());
   }
@@ -107,10 +108,12 @@ TEST_P(ListVoidPtrModelTest, MatchesADeque) {
     if (Peer::Capacity(list) != capacityBefore) {
       ++growths;
       ASSERT_EQ(Peer::Capacity(list), capacityBefore + 16);
-      ASSERT_TRUE(Peer::Head(list) == 0 || Peer::Head(list) == Peer::Capacity(list) - 1)
+      ASSERT_TRUE(Peer::Head(list) == 0 ||
+                  Peer::Head(list) == Peer::Capacity(list) - 1)
           << "after growth the items start at slot 0";
     }
-    if (Peer::Head(list) + list.GetCount() > Peer::Capacity(list)) ++wrappedSteps;
+    if (Peer::Head(list) + list.GetCount() > Peer::Capacity(list))
+      ++wrappedSteps;
     if (step % 64 == 0) ExpectSameItems(list, "periodic check");
     if (HasFatalFailure()) return;
   }

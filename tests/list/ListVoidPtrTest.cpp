@@ -103,9 +103,11 @@ TEST(ListVoidPtrLayoutTest, WrapsAroundToTheFirstSlots) {
 struct WrappedGrowthCase {
   const char* name;
   bool front;
-  std::uint32_t newSlot;   // where the new item lands
+  std::uint32_t newSlot;  // where the new item lands
   std::uint32_t newHead;
-  friend void PrintTo(const WrappedGrowthCase& c, std::ostream* os) { *os << c.name; }
+  friend void PrintTo(const WrappedGrowthCase& c, std::ostream* os) {
+    *os << c.name;
+  }
 };
 
 class ListVoidPtrWrappedGrowthTest
@@ -115,7 +117,8 @@ TEST_P(ListVoidPtrWrappedGrowthTest, LaysTheItemsOutFromSlotZero) {
   const WrappedGrowthCase& c = GetParam();
   ListVoidPtr list;
   MakeFullWrapped(list);
-  const Result result = c.front ? list.PushFront(Item(99)) : list.PushBack(Item(99));
+  const Result result =
+      c.front ? list.PushFront(Item(99)) : list.PushBack(Item(99));
   ASSERT_TRUE(result.IsOK());
 
   EXPECT_EQ(Peer::Capacity(list), 32u);
@@ -252,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                      PushBackRange(l, 0, 20);
                      PopFronts(l, 20);
                    }},
-        MisuseCase{"ThreeItems", [](ListVoidPtr& l) { PushBackRange(l, 0, 3); }},
+        MisuseCase{"ThreeItems",
+                   [](ListVoidPtr& l) { PushBackRange(l, 0, 3); }},
         MisuseCase{"FullWrapped", [](ListVoidPtr& l) { MakeFullWrapped(l); }}),
     [](const ::testing::TestParamInfo<MisuseCase>& info) {
       return std::string(info.param.name);
@@ -316,7 +320,8 @@ TEST(ListVoidPtrCopyTest, CopyOfAnEmptyListHasNoStorage) {
   PushBackRange(emptied, 0, 3);
   PopFronts(emptied, 3);
   const ListVoidPtr fresh;
-  for (const ListVoidPtr* source : {&fresh, static_cast<const ListVoidPtr*>(&emptied)}) {
+  for (const ListVoidPtr* source :
+       {&fresh, static_cast<const ListVoidPtr*>(&emptied)}) {
     const ListVoidPtr copy(*source);
     EXPECT_TRUE(copy.IsEmpty());
     EXPECT_EQ(Peer::Capacity(copy), 0u);

@@ -19,9 +19,7 @@ struct ListVoidPtrTestPeer {
   static std::uint32_t Capacity(const ListVoidPtr& list) {
     return list.capacity_;
   }
-  static void* const* Storage(const ListVoidPtr& list) {
-    return list.storage_;
-  }
+  static void* const* Storage(const ListVoidPtr& list) { return list.storage_; }
   static void* Slot(const ListVoidPtr& list, std::uint32_t slot) {
     return list.storage_[slot];
   }

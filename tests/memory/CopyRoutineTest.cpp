@@ -34,7 +34,8 @@ class CopyBench {
     for (std::size_t i = 0; i < count; ++i) {
       source_[i] = static_cast<unsigned char>(i * 7 + count + 1);
     }
-    for (unsigned char* at = front_; at != destination_ + count + kGuard; ++at) {
+    for (unsigned char* at = front_; at != destination_ + count + kGuard;
+         ++at) {
       *at = kGuardByte;
     }
   }
@@ -51,8 +52,8 @@ class CopyBench {
     }
     for (std::size_t i = 0; i < kGuard; ++i) {
       if (front_[i] != kGuardByte) {
-        return testing::AssertionFailure()
-               << "guard byte " << (kGuard - i) << " before the destination changed";
+        return testing::AssertionFailure() << "guard byte " << (kGuard - i)
+                                           << " before the destination changed";
       }
       if (destination_[count_ + i] != kGuardByte) {
         return testing::AssertionFailure()
@@ -99,13 +100,16 @@ struct NamedRoutine {
   CopyRoutine routine;
 };
 
-void PrintTo(const NamedRoutine& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const NamedRoutine& value, std::ostream* out) {
+  *out << value.name;
+}
 
 class CopyRoutineTest : public testing::TestWithParam<NamedRoutine> {
  protected:
   void SetUp() override {
 #if KELVOBASELIB_HAS_MEMORY_SSE
-    if (GetParam().routine == &MemorySSE::Copy0 && !platform::ProcessorHasSse2()) {
+    if (GetParam().routine == &MemorySSE::Copy0 &&
+        !platform::ProcessorHasSse2()) {
       GTEST_SKIP() << "no SSE2 on this processor";
     }
 #endif
@@ -117,7 +121,8 @@ class CopyRoutineTest : public testing::TestWithParam<NamedRoutine> {
 // loads, counts 0..100 heads that cover the whole copy, up to six blocks and
 // every tail length.
 TEST_P(CopyRoutineTest, EveryAlignmentPairAndSmallCount) {
-  for (std::size_t destinationOffset = 0; destinationOffset < 16; ++destinationOffset) {
+  for (std::size_t destinationOffset = 0; destinationOffset < 16;
+       ++destinationOffset) {
     for (std::size_t sourceOffset = 0; sourceOffset < 16; ++sourceOffset) {
       for (std::size_t count = 0; count <= 100; ++count) {
         ASSERT_TRUE(CopiesCorrectly(GetParam().routine, count, sourceOffset,
@@ -131,7 +136,8 @@ TEST_P(CopyRoutineTest, LargeCounts) {
   const std::size_t offsets[][2] = {{0, 0}, {5, 5}, {1, 7}, {15, 0}, {0, 9}};
   for (std::size_t count : {4096u, 8128u, 65543u, 1048589u}) {
     for (const auto& offset : offsets) {
-      ASSERT_TRUE(CopiesCorrectly(GetParam().routine, count, offset[0], offset[1]));
+      ASSERT_TRUE(
+          CopiesCorrectly(GetParam().routine, count, offset[0], offset[1]));
     }
   }
 }
@@ -143,7 +149,8 @@ const NamedRoutine kRoutines[] = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Routines, CopyRoutineTest, testing::ValuesIn(kRoutines),
+INSTANTIATE_TEST_SUITE_P(Routines, CopyRoutineTest,
+                         testing::ValuesIn(kRoutines),
                          [](const testing::TestParamInfo<NamedRoutine>& info) {
                            return std::string(info.param.name);
                          });

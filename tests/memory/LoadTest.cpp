@@ -17,7 +17,8 @@ namespace {
 TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
   EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);
   EXPECT_EQ(Memory::MaskAndCompare, &memory_internal::DefaultMaskAndCompare);
-  EXPECT_EQ(Memory::MaskAndCompareNoFpu, &memory_internal::DefaultMaskAndCompare);
+  EXPECT_EQ(Memory::MaskAndCompareNoFpu,
+            &memory_internal::DefaultMaskAndCompare);
   EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 0u);
   EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
 
@@ -30,23 +31,27 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
 #if KELVOBASELIB_HAS_MEMORY_SSE
   // Both routines were measured: the default copy's time went to both best
   // times, and the streaming copy's replaced the general one if lower.
-  EXPECT_NE(memory_internal::BestCopyNoFpuTime, memory_internal::kMeasurementFailed);
+  EXPECT_NE(memory_internal::BestCopyNoFpuTime,
+            memory_internal::kMeasurementFailed);
 #if !defined(_WIN32)
   // Nanosecond ticks always see a copy of 8128 bytes; the coarser
   // performance counter of Windows may not.
   EXPECT_NE(memory_internal::BestCopyNoFpuTime, 0u);
 #endif
   if (Memory::Copy == &MemorySSE::Copy0) {
-    EXPECT_LT(memory_internal::BestCopyTime, memory_internal::BestCopyNoFpuTime);
+    EXPECT_LT(memory_internal::BestCopyTime,
+              memory_internal::BestCopyNoFpuTime);
   } else {
     EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
-    EXPECT_EQ(memory_internal::BestCopyTime, memory_internal::BestCopyNoFpuTime);
+    EXPECT_EQ(memory_internal::BestCopyTime,
+              memory_internal::BestCopyNoFpuTime);
   }
-  std::printf("load-time registration installed %s (its time %u ticks, "
-              "default copy %u ticks)\n",
-              Memory::Copy == &MemorySSE::Copy0 ? "MemorySSE::Copy0" : "DefaultCopy",
-              static_cast<unsigned>(memory_internal::BestCopyTime),
-              static_cast<unsigned>(memory_internal::BestCopyNoFpuTime));
+  std::printf(
+      "load-time registration installed %s (its time %u ticks, "
+      "default copy %u ticks)\n",
+      Memory::Copy == &MemorySSE::Copy0 ? "MemorySSE::Copy0" : "DefaultCopy",
+      static_cast<unsigned>(memory_internal::BestCopyTime),
+      static_cast<unsigned>(memory_internal::BestCopyNoFpuTime));
 #endif
 }
 

@@ -32,11 +32,13 @@ class Regions {
           int offsetThird, std::uint32_t seed)
       : storage_(3 * (count + 16)) {
     std::mt19937 random(seed);
-    for (unsigned char& byte : storage_) byte = static_cast<unsigned char>(random());
+    for (unsigned char& byte : storage_)
+      byte = static_cast<unsigned char>(random());
     first_ = storage_.data() + offsetFirst;
     second_ = storage_.data() + (count + 16) + offsetSecond;
     third_ = storage_.data() + 2 * (count + 16) + offsetThird;
-    for (std::uint32_t i = 0; i < count; ++i) third_[i] = first_[i] & second_[i];
+    for (std::uint32_t i = 0; i < count; ++i)
+      third_[i] = first_[i] & second_[i];
   }
 
   unsigned char* first() { return first_; }
@@ -57,14 +59,16 @@ struct Offsets {
 constexpr Offsets kOffsets[] = {{0, 0, 0}, {1, 2, 3}, {3, 1, 2}, {2, 3, 1}};
 
 // Checks one call and the call with first and second exchanged.
-testing::AssertionResult AgreesWithModel(Regions& regions, std::uint32_t count) {
+testing::AssertionResult AgreesWithModel(Regions& regions,
+                                         std::uint32_t count) {
   const bool expected =
       Model(regions.first(), regions.second(), regions.third(), count);
   const bool got = DefaultMaskAndCompare(regions.first(), regions.second(),
                                          regions.third(), count);
   const bool swapped = DefaultMaskAndCompare(regions.second(), regions.first(),
                                              regions.third(), count);
-  if (got == expected && swapped == expected) return testing::AssertionSuccess();
+  if (got == expected && swapped == expected)
+    return testing::AssertionSuccess();
   return testing::AssertionFailure()
          << "count " << count << ": expected " << expected << ", got " << got
          << ", exchanged " << swapped;
@@ -87,11 +91,12 @@ TEST(DefaultMaskAndCompareTest, ZeroAndOneByteReadNothing) {
 TEST(DefaultMaskAndCompareTest, MatchingRegionsCompareEqual) {
   for (const Offsets& offsets : kOffsets) {
     for (std::uint32_t count : Counts()) {
-      Regions regions(count, offsets.first, offsets.second, offsets.third, count);
+      Regions regions(count, offsets.first, offsets.second, offsets.third,
+                      count);
       ASSERT_TRUE(DefaultMaskAndCompare(regions.first(), regions.second(),
                                         regions.third(), count))
-          << "count " << count << " offsets " << offsets.first
-          << offsets.second << offsets.third;
+          << "count " << count << " offsets " << offsets.first << offsets.second
+          << offsets.third;
     }
   }
 }
@@ -120,14 +125,17 @@ TEST(DefaultMaskAndCompareTest, FindsEveryMismatchInsideTheComparedBytes) {
 
 TEST(DefaultMaskAndCompareTest, SmallCountsCompareWholeUnitsOnly) {
   // first AND second = 0xF0 everywhere; third differs in byte 5 only.
-  const unsigned char first[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  const unsigned char second[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0};
-  const unsigned char third[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF1, 0xF0, 0xF0};
+  const unsigned char first[8] = {0xFF, 0xFF, 0xFF, 0xFF,
+                                  0xFF, 0xFF, 0xFF, 0xFF};
+  const unsigned char second[8] = {0xF0, 0xF0, 0xF0, 0xF0,
+                                   0xF0, 0xF0, 0xF0, 0xF0};
+  const unsigned char third[8] = {0xF0, 0xF0, 0xF0, 0xF0,
+                                  0xF0, 0xF1, 0xF0, 0xF0};
   struct Case {
     std::uint32_t count;
     bool equal;
   };
-  const Case cases[] = {{2, true}, {3, true}, {4, true}, {5, true},
+  const Case cases[] = {{2, true},  {3, true},  {4, true}, {5, true},
                         {6, false}, {7, false}, {8, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(DefaultMaskAndCompare(first, second, third, c.count), c.equal)

@@ -25,7 +25,8 @@ void* CountingCopy(void* destination, const void*, std::uint32_t) {
   return destination;
 }
 
-bool CountingMaskAndCompare(const void*, const void*, const void*, std::uint32_t) {
+bool CountingMaskAndCompare(const void*, const void*, const void*,
+                            std::uint32_t) {
   ++gCalls;
   return true;
 }
@@ -82,11 +83,13 @@ TEST_F(FailedRegistrationTest, CandidateWhoseStorageIsRefusedStaysOut) {
     Memory::RegisterMaskAndCompare(&CountingMaskAndCompare, false, "counting");
   }
   EXPECT_EQ(Memory::MaskAndCompare, &memory_internal::DefaultMaskAndCompare);
-  EXPECT_EQ(Memory::MaskAndCompareNoFpu, &memory_internal::DefaultMaskAndCompare);
+  EXPECT_EQ(Memory::MaskAndCompareNoFpu,
+            &memory_internal::DefaultMaskAndCompare);
   EXPECT_NE(memory_internal::BestMaskAndCompareTime, kMeasurementFailed);
 }
 
-TEST_F(FailedRegistrationTest, FailedFirstMeasurementLetsTheCandidateIntoBothSlots) {
+TEST_F(FailedRegistrationTest,
+       FailedFirstMeasurementLetsTheCandidateIntoBothSlots) {
   {
     AllocationProbe probe(1);
     Memory::RegisterCopy(&CountingCopy, false, nullptr);

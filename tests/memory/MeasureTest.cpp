@@ -79,10 +79,12 @@ void Record(const void* a, const void* b, const void* c, std::uint32_t count) {
   ++gCalls.count;
 }
 
-void* RecordingCopy(void* destination, const void* source, std::uint32_t count) {
+void* RecordingCopy(void* destination, const void* source,
+                    std::uint32_t count) {
   if (gCalls.count == 0 && gLog.count == 1) {
     // Nothing has been copied yet: every 2048th byte must be the marker 0.
-    const unsigned char* buffer = static_cast<const unsigned char*>(gLog.blocks[0]);
+    const unsigned char* buffer =
+        static_cast<const unsigned char*>(gLog.blocks[0]);
     int zero = 0;
     for (std::uint32_t at = 0; at < 54780; at += 2048) zero += buffer[at] == 0;
     gCalls.markersZero = zero;
@@ -99,7 +101,8 @@ bool RecordingMaskAndCompare(const void* first, const void* second,
 
 // One measurement with fresh call and allocation logs.
 template <typename Routine>
-std::uint32_t MeasureLogged(std::uint32_t (*measure)(Routine), Routine routine) {
+std::uint32_t MeasureLogged(std::uint32_t (*measure)(Routine),
+                            Routine routine) {
   gCalls = CallLog();
   LoggedAllocations log;
   return measure(routine);
@@ -112,8 +115,10 @@ TEST(MeasureTest, CopyCallsWalkDownBothHalvesOfOneBuffer) {
   EXPECT_EQ(gLog.sizes[0], 54780u);
   EXPECT_EQ(gCalls.markersZero, 27);
 
-  const unsigned char* const buffer = static_cast<const unsigned char*>(gLog.blocks[0]);
-  const std::uint32_t expected[3][2] = {{19262, 46652}, {10132, 37522}, {1002, 28392}};
+  const unsigned char* const buffer =
+      static_cast<const unsigned char*>(gLog.blocks[0]);
+  const std::uint32_t expected[3][2] = {
+      {19262, 46652}, {10132, 37522}, {1002, 28392}};
   ASSERT_EQ(gCalls.count, 3);
   for (int pass = 0; pass < 3; ++pass) {
     SCOPED_TRACE(testing::Message() << "pass " << pass);
@@ -174,7 +179,8 @@ void* SpinningCopy(void* destination, const void*, std::uint32_t) {
   return destination;
 }
 
-bool SpinningMaskAndCompare(const void*, const void*, const void*, std::uint32_t) {
+bool SpinningMaskAndCompare(const void*, const void*, const void*,
+                            std::uint32_t) {
   SpinOnce();
   return true;
 }
@@ -195,8 +201,8 @@ TEST(MeasureTest, CopyKeepsTheShortestPass) {
 TEST(MeasureTest, MaskAndCompareKeepsTheShortestPass) {
   ScriptedMeasurementClock clock;
   // Two calls per pass.
-  gSpin = Spin{{6000000, 6000000, kShortPass / 2, kShortPass / 2, kMiddlePass / 2,
-                kMiddlePass / 2},
+  gSpin = Spin{{6000000, 6000000, kShortPass / 2, kShortPass / 2,
+                kMiddlePass / 2, kMiddlePass / 2},
                0};
   const std::uint32_t time = MeasureMaskAndCompare(&SpinningMaskAndCompare);
   EXPECT_EQ(gSpin.next, 6);

@@ -30,10 +30,18 @@ using Memory::CopyRoutine;
 using Memory::MaskAndCompareRoutine;
 using memory_internal::kMeasurementFailed;
 
-void* FastCopy(void* destination, const void*, std::uint32_t) { return destination; }
-void* FasterCopy(void* destination, const void*, std::uint32_t) { return destination; }
-bool FastCompare(const void*, const void*, const void*, std::uint32_t) { return true; }
-bool FasterCompare(const void*, const void*, const void*, std::uint32_t) { return false; }
+void* FastCopy(void* destination, const void*, std::uint32_t) {
+  return destination;
+}
+void* FasterCopy(void* destination, const void*, std::uint32_t) {
+  return destination;
+}
+bool FastCompare(const void*, const void*, const void*, std::uint32_t) {
+  return true;
+}
+bool FasterCompare(const void*, const void*, const void*, std::uint32_t) {
+  return false;
+}
 
 // Scripted times: the defaults are slowest, each candidate faster than the
 // one before it.
@@ -87,7 +95,9 @@ std::uint32_t Scripted(Routine routine, std::uint32_t measured, Routine fast,
   if (!MeasuredAsExpected(reinterpret_cast<const void*>(routine), measured)) {
     return kMeasurementFailed;
   }
-  return routine == fast ? kFastTime : routine == faster ? kFasterTime : kDefaultTime;
+  return routine == fast     ? kFastTime
+         : routine == faster ? kFasterTime
+                             : kDefaultTime;
 }
 
 std::uint32_t MeasureCopyScripted(CopyRoutine routine) {
@@ -100,7 +110,9 @@ std::uint32_t MeasureMaskAndCompareScripted(MaskAndCompareRoutine routine) {
                   &FastCompare, &FasterCompare);
 }
 
-const void* Key(CopyRoutine routine) { return reinterpret_cast<const void*>(routine); }
+const void* Key(CopyRoutine routine) {
+  return reinterpret_cast<const void*>(routine);
+}
 const void* Key(MaskAndCompareRoutine routine) {
   return reinterpret_cast<const void*>(routine);
 }
@@ -136,7 +148,8 @@ void RegisterTwoAndCheck(const Operation<Routine>& op, std::size_t failAt) {
   EXPECT_EQ(op.general, fastFailed ? op.defaultRoutine : op.fast);
   EXPECT_EQ(op.noFpu, fastFailed ? op.defaultRoutine : op.fast);
   const std::uint32_t firstBest =
-      fastFailed ? (defaultFailed ? kMeasurementFailed : kDefaultTime) : kFastTime;
+      fastFailed ? (defaultFailed ? kMeasurementFailed : kDefaultTime)
+                 : kFastTime;
   EXPECT_EQ(op.bestGeneral, firstBest);
   EXPECT_EQ(op.bestNoFpu, firstBest);
 
@@ -154,18 +167,27 @@ void RegisterTwoAndCheck(const Operation<Routine>& op, std::size_t failAt) {
 using MemoryAllocationSweep = MemorySlotsFixture;
 
 TEST_F(MemoryAllocationSweep, CandidatesWhoseMeasurementFailsStayOut) {
-  const Operation<CopyRoutine> copy{
-      Memory::Copy, Memory::CopyNoFpu, memory_internal::BestCopyTime,
-      memory_internal::BestCopyNoFpuTime, &memory_internal::DefaultCopy,
-      &FastCopy, &FasterCopy, &memory_internal::RegisterCopyMeasuredBy,
-      &MeasureCopyScripted, 1};
+  const Operation<CopyRoutine> copy{Memory::Copy,
+                                    Memory::CopyNoFpu,
+                                    memory_internal::BestCopyTime,
+                                    memory_internal::BestCopyNoFpuTime,
+                                    &memory_internal::DefaultCopy,
+                                    &FastCopy,
+                                    &FasterCopy,
+                                    &memory_internal::RegisterCopyMeasuredBy,
+                                    &MeasureCopyScripted,
+                                    1};
   const Operation<MaskAndCompareRoutine> compare{
-      Memory::MaskAndCompare, Memory::MaskAndCompareNoFpu,
+      Memory::MaskAndCompare,
+      Memory::MaskAndCompareNoFpu,
       memory_internal::BestMaskAndCompareTime,
       memory_internal::BestMaskAndCompareNoFpuTime,
-      &memory_internal::DefaultMaskAndCompare, &FastCompare, &FasterCompare,
+      &memory_internal::DefaultMaskAndCompare,
+      &FastCompare,
+      &FasterCompare,
       &memory_internal::RegisterMaskAndCompareMeasuredBy,
-      &MeasureMaskAndCompareScripted, 18};
+      &MeasureMaskAndCompareScripted,
+      18};
 
   long leaked = 0;
   const std::size_t copySwept = kelvo_test::SweepAllocationFailures(
@@ -175,23 +197,27 @@ TEST_F(MemoryAllocationSweep, CandidatesWhoseMeasurementFailsStayOut) {
   EXPECT_EQ(copySwept, 3u);
 
   const std::size_t compareSwept = kelvo_test::SweepAllocationFailures(
-      [&](std::size_t failAt) { RegisterTwoAndCheck(compare, failAt); }, &leaked);
+      [&](std::size_t failAt) { RegisterTwoAndCheck(compare, failAt); },
+      &leaked);
   EXPECT_EQ(leaked, 0);
   EXPECT_EQ(compareSwept, 3u * 18u);
-  RecordProperty("allocations swept", static_cast<int>(copySwept + compareSwept));
+  RecordProperty("allocations swept",
+                 static_cast<int>(copySwept + compareSwept));
 }
 
 #if KELVOBASELIB_HAS_MEMORY_SSE
 // The load-time registration on an SSE2 processor, the streaming copy timed
 // faster than the default copy.
 std::uint32_t MeasureStartUpScripted(CopyRoutine routine) {
-  if (!MeasuredAsExpected(Key(routine), memory_internal::MeasureCopy(routine))) {
+  if (!MeasuredAsExpected(Key(routine),
+                          memory_internal::MeasureCopy(routine))) {
     return kMeasurementFailed;
   }
   return routine == &MemorySSE::Copy0 ? kFastTime : kDefaultTime;
 }
 
-TEST_F(MemoryAllocationSweep, StartUpInstallsTheStreamingCopyOnlyWhenItWasMeasured) {
+TEST_F(MemoryAllocationSweep,
+       StartUpInstallsTheStreamingCopyOnlyWhenItWasMeasured) {
   long leaked = 0;
   const std::size_t swept = kelvo_test::SweepAllocationFailures(
       [&](std::size_t failAt) {
@@ -203,7 +229,8 @@ TEST_F(MemoryAllocationSweep, StartUpInstallsTheStreamingCopyOnlyWhenItWasMeasur
         EXPECT_EQ(Memory::Copy, streamingFailed ? &memory_internal::DefaultCopy
                                                 : &MemorySSE::Copy0);
         EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);
-        EXPECT_EQ(Memory::MaskAndCompare, &memory_internal::DefaultMaskAndCompare);
+        EXPECT_EQ(Memory::MaskAndCompare,
+                  &memory_internal::DefaultMaskAndCompare);
       },
       &leaked);
   EXPECT_EQ(leaked, 0);

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ostream>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace KelvoBaseLib {
@@ -35,7 +35,9 @@ TEST_P(CopySlotTest, CopiesAndReturnsTheDestination) {
       void* result = (*GetParam().slot)(destination.data() + offset + 1,
                                         source.data() + offset, count);
       EXPECT_EQ(result, destination.data() + offset + 1);
-      EXPECT_EQ(std::memcmp(destination.data() + offset + 1, source.data() + offset, count), 0)
+      EXPECT_EQ(std::memcmp(destination.data() + offset + 1,
+                            source.data() + offset, count),
+                0)
           << "count " << count;
       EXPECT_EQ(destination[offset], 0xEE);
       EXPECT_EQ(destination[offset + 1 + count], 0xEE);
@@ -45,7 +47,8 @@ TEST_P(CopySlotTest, CopiesAndReturnsTheDestination) {
 
 INSTANTIATE_TEST_SUITE_P(Slots, CopySlotTest,
                          testing::Values(CopySlot{"Copy", &Memory::Copy},
-                                         CopySlot{"CopyNoFpu", &Memory::CopyNoFpu}),
+                                         CopySlot{"CopyNoFpu",
+                                                  &Memory::CopyNoFpu}),
                          [](const testing::TestParamInfo<CopySlot>& info) {
                            return std::string(info.param.name);
                          });
@@ -70,7 +73,8 @@ TEST(MaskAndCompareSlotTest, BothSlotsHoldTheDefaultAfterLoad) {
 int gSlowCalls = 0;
 
 void SpinFor20ms() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  const auto end =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
   while (std::chrono::steady_clock::now() < end) {
   }
 }

@@ -15,9 +15,9 @@
 namespace KelvoBaseLib {
 namespace {
 
-using memory_internal::kMeasurementFailed;
 using Memory::CopyRoutine;
 using Memory::MaskAndCompareRoutine;
+using memory_internal::kMeasurementFailed;
 
 // Candidates that only need distinct addresses; each body differs so that
 // no identical-code folding can merge them.
@@ -74,14 +74,21 @@ struct CopyOperation {
   static Routine& General() { return Memory::Copy; }
   static Routine& NoFpu() { return Memory::CopyNoFpu; }
   static std::uint32_t& BestGeneral() { return memory_internal::BestCopyTime; }
-  static std::uint32_t& BestNoFpu() { return memory_internal::BestCopyNoFpuTime; }
+  static std::uint32_t& BestNoFpu() {
+    return memory_internal::BestCopyNoFpuTime;
+  }
   static Routine Of(Id id) {
     switch (id) {
-      case kDefault: return &memory_internal::DefaultCopy;
-      case kA: return &FakeCopy<1>;
-      case kB: return &FakeCopy<2>;
-      case kC: return &FakeCopy<3>;
-      case kNone: break;
+      case kDefault:
+        return &memory_internal::DefaultCopy;
+      case kA:
+        return &FakeCopy<1>;
+      case kB:
+        return &FakeCopy<2>;
+      case kC:
+        return &FakeCopy<3>;
+      case kNone:
+        break;
     }
     return nullptr;
   }
@@ -103,17 +110,22 @@ struct MaskAndCompareOperation {
   }
   static Routine Of(Id id) {
     switch (id) {
-      case kDefault: return &memory_internal::DefaultMaskAndCompare;
-      case kA: return &FakeMaskAndCompare<1>;
-      case kB: return &FakeMaskAndCompare<2>;
-      case kC: return &FakeMaskAndCompare<3>;
-      case kNone: break;
+      case kDefault:
+        return &memory_internal::DefaultMaskAndCompare;
+      case kA:
+        return &FakeMaskAndCompare<1>;
+      case kB:
+        return &FakeMaskAndCompare<2>;
+      case kC:
+        return &FakeMaskAndCompare<3>;
+      case kNone:
+        break;
     }
     return nullptr;
   }
   static void Register(Routine routine, bool usesFpu) {
-    memory_internal::RegisterMaskAndCompareMeasuredBy(routine, usesFpu,
-                                                      &Script<Routine>::Measure);
+    memory_internal::RegisterMaskAndCompareMeasuredBy(
+        routine, usesFpu, &Script<Routine>::Measure);
   }
 };
 
@@ -137,57 +149,118 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"first registration times the slot, then a faster no-FPU candidate enters both",
-     {{kNone, kA, false, {100, 60}, {kDefault, kA}}}, kA, kA, 60, 60},
+    {"first registration times the slot, then a faster no-FPU candidate enters "
+     "both",
+     {{kNone, kA, false, {100, 60}, {kDefault, kA}}},
+     kA,
+     kA,
+     60,
+     60},
     {"an equal time changes nothing",
-     {{kNone, kA, false, {100, 100}, {kDefault, kA}}}, kDefault, kDefault, 100, 100},
+     {{kNone, kA, false, {100, 100}, {kDefault, kA}}},
+     kDefault,
+     kDefault,
+     100,
+     100},
     {"a slower candidate stays out",
-     {{kNone, kA, false, {100, 101}, {kDefault, kA}}}, kDefault, kDefault, 100, 100},
+     {{kNone, kA, false, {100, 101}, {kDefault, kA}}},
+     kDefault,
+     kDefault,
+     100,
+     100},
     {"an FPU candidate never enters the no-FPU slot",
-     {{kNone, kA, true, {100, 1}, {kDefault, kA}}}, kA, kDefault, 1, 100},
+     {{kNone, kA, true, {100, 1}, {kDefault, kA}}},
+     kA,
+     kDefault,
+     1,
+     100},
     {"later registrations measure only the candidate",
      {{kNone, kA, true, {100, 80}, {kDefault, kA}},
       {kNone, kB, true, {70}, {kB}}},
-     kB, kDefault, 70, 100},
-    {"a no-FPU candidate between the two best times enters only the no-FPU slot",
+     kB,
+     kDefault,
+     70,
+     100},
+    {"a no-FPU candidate between the two best times enters only the no-FPU "
+     "slot",
      {{kNone, kA, true, {100, 50}, {kDefault, kA}},
       {kNone, kB, false, {70}, {kB}}},
-     kA, kB, 50, 70},
+     kA,
+     kB,
+     50,
+     70},
     {"a no-FPU candidate faster than both enters both",
      {{kNone, kA, true, {100, 50}, {kDefault, kA}},
       {kNone, kB, false, {49}, {kB}}},
-     kB, kB, 49, 49},
+     kB,
+     kB,
+     49,
+     49},
     {"a failed candidate measurement installs nothing",
-     {{kNone, kA, false, {100, F}, {kDefault, kA}}}, kDefault, kDefault, 100, 100},
+     {{kNone, kA, false, {100, F}, {kDefault, kA}}},
+     kDefault,
+     kDefault,
+     100,
+     100},
     {"a failed first measurement lets any measured candidate in",
-     {{kNone, kA, false, {F, 5000000}, {kDefault, kA}}}, kA, kA, 5000000, 5000000},
-    {"after a failed first measurement an FPU candidate enters the general slot only",
-     {{kNone, kA, true, {F, 5000000}, {kDefault, kA}}}, kA, kDefault, 5000000, F},
+     {{kNone, kA, false, {F, 5000000}, {kDefault, kA}}},
+     kA,
+     kA,
+     5000000,
+     5000000},
+    {"after a failed first measurement an FPU candidate enters the general "
+     "slot only",
+     {{kNone, kA, true, {F, 5000000}, {kDefault, kA}}},
+     kA,
+     kDefault,
+     5000000,
+     F},
     {"two failed measurements change no slot",
-     {{kNone, kA, false, {F, F}, {kDefault, kA}}}, kDefault, kDefault, F, F},
+     {{kNone, kA, false, {F, F}, {kDefault, kA}}},
+     kDefault,
+     kDefault,
+     F,
+     F},
     {"a best time of 0 admits nothing and the next registration measures again",
      {{kNone, kA, false, {0, 10}, {kDefault, kA}},
       {kNone, kB, false, {40, 30}, {kDefault, kB}}},
-     kB, kB, 30, 30},
+     kB,
+     kB,
+     30,
+     30},
     {"a candidate measured as 0 is measured again as the slot's routine",
      {{kNone, kA, false, {100, 0}, {kDefault, kA}},
       {kNone, kB, false, {50, 20}, {kA, kB}}},
-     kB, kB, 20, 20},
+     kB,
+     kB,
+     20,
+     20},
     {"the first measurement times a routine stored directly",
-     {{kC, kA, false, {100, 60}, {kC, kA}}}, kA, kA, 60, 60},
+     {{kC, kA, false, {100, 60}, {kC, kA}}},
+     kA,
+     kA,
+     60,
+     60},
     {"a direct store keeps the best times",
      {{kNone, kA, false, {100, 60}, {kDefault, kA}},
       {kC, kB, false, {70}, {kB}}},
-     kC, kA, 60, 60},
+     kC,
+     kA,
+     60,
+     60},
     {"an equal time keeps a routine stored directly",
      {{kNone, kA, false, {100, 60}, {kDefault, kA}},
       {kC, kB, false, {60}, {kB}}},
-     kC, kA, 60, 60},
+     kC,
+     kA,
+     60,
+     60},
 };
 
 // The names of measured routines, kNone for one not in the table.
 template <typename Operation>
-std::vector<Id> Names(const std::vector<typename Operation::Routine>& routines) {
+std::vector<Id> Names(
+    const std::vector<typename Operation::Routine>& routines) {
   std::vector<Id> ids;
   for (typename Operation::Routine routine : routines) {
     Id found = kNone;
@@ -207,7 +280,8 @@ using Operations = testing::Types<CopyOperation, MaskAndCompareOperation>;
 struct OperationNames {
   template <typename Operation>
   static std::string GetName(int) {
-    return std::is_same<Operation, CopyOperation>::value ? "Copy" : "MaskAndCompare";
+    return std::is_same<Operation, CopyOperation>::value ? "Copy"
+                                                         : "MaskAndCompare";
   }
 };
 
@@ -241,7 +315,8 @@ TEST_F(OperationsTest, CopyAndMaskAndCompareShareNothing) {
   Script<CopyRoutine>::Reset({100, 60});
   CopyOperation::Register(CopyOperation::Of(kA), false);
   EXPECT_EQ(Memory::MaskAndCompare, &memory_internal::DefaultMaskAndCompare);
-  EXPECT_EQ(Memory::MaskAndCompareNoFpu, &memory_internal::DefaultMaskAndCompare);
+  EXPECT_EQ(Memory::MaskAndCompareNoFpu,
+            &memory_internal::DefaultMaskAndCompare);
   EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 0u);
   EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
 
@@ -249,8 +324,9 @@ TEST_F(OperationsTest, CopyAndMaskAndCompareShareNothing) {
   // measures the routine in its general slot first.
   Script<MaskAndCompareRoutine>::Reset({30, 40});
   MaskAndCompareOperation::Register(MaskAndCompareOperation::Of(kB), false);
-  EXPECT_EQ(Names<MaskAndCompareOperation>(Script<MaskAndCompareRoutine>::measured),
-            (std::vector<Id>{kDefault, kB}));
+  EXPECT_EQ(
+      Names<MaskAndCompareOperation>(Script<MaskAndCompareRoutine>::measured),
+      (std::vector<Id>{kDefault, kB}));
   EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 30u);
   EXPECT_EQ(Memory::Copy, CopyOperation::Of(kA));
   EXPECT_EQ(memory_internal::BestCopyTime, 60u);
@@ -262,7 +338,8 @@ using StartUpRegistrationTest = MemorySlotsFixture;
 
 void ExpectMaskAndCompareUntouched() {
   EXPECT_EQ(Memory::MaskAndCompare, &memory_internal::DefaultMaskAndCompare);
-  EXPECT_EQ(Memory::MaskAndCompareNoFpu, &memory_internal::DefaultMaskAndCompare);
+  EXPECT_EQ(Memory::MaskAndCompareNoFpu,
+            &memory_internal::DefaultMaskAndCompare);
   EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 0u);
   EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
 }
@@ -279,24 +356,30 @@ TEST_F(StartUpRegistrationTest, WithoutSse2NothingIsMeasured) {
 }
 
 #if KELVOBASELIB_HAS_MEMORY_SSE
-TEST_F(StartUpRegistrationTest, WithSse2TheStreamingCopyEntersOnlyTheGeneralSlot) {
+TEST_F(StartUpRegistrationTest,
+       WithSse2TheStreamingCopyEntersOnlyTheGeneralSlot) {
   struct StartUpCase {
     std::uint32_t defaultTime;
     std::uint32_t streamingTime;
     bool streamingInstalled;
   };
-  const StartUpCase cases[] = {
-      {100, 50, true}, {100, 100, false}, {50, 100, false}, {F, 70, true}, {100, F, false}};
+  const StartUpCase cases[] = {{100, 50, true},
+                               {100, 100, false},
+                               {50, 100, false},
+                               {F, 70, true},
+                               {100, F, false}};
   for (const StartUpCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "default " << c.defaultTime << ", streaming "
-                                    << c.streamingTime);
+    SCOPED_TRACE(testing::Message() << "default " << c.defaultTime
+                                    << ", streaming " << c.streamingTime);
     memory_internal::ResetForTesting();
     Script<CopyRoutine>::Reset({c.defaultTime, c.streamingTime});
     memory_internal::RegisterAtStartUp(true, &Script<CopyRoutine>::Measure);
     EXPECT_EQ(Script<CopyRoutine>::measured,
-              (std::vector<CopyRoutine>{&memory_internal::DefaultCopy, &MemorySSE::Copy0}));
-    EXPECT_EQ(Memory::Copy, c.streamingInstalled ? &MemorySSE::Copy0
-                                                 : &memory_internal::DefaultCopy);
+              (std::vector<CopyRoutine>{&memory_internal::DefaultCopy,
+                                        &MemorySSE::Copy0}));
+    EXPECT_EQ(Memory::Copy, c.streamingInstalled
+                                ? &MemorySSE::Copy0
+                                : &memory_internal::DefaultCopy);
     EXPECT_EQ(memory_internal::BestCopyTime,
               c.streamingInstalled ? c.streamingTime : c.defaultTime);
     EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);

@@ -78,8 +78,8 @@ TEST(ResultAllocationSweep, EveryAllocatingOperationDegradesToNoDescription) {
   };
   const Case cases[] = {
       {"formatted constructor",
-       [](Result& out) { out = Result(Result::BUSY, "busy %d", 1); }, Result::BUSY,
-       "busy 1"},
+       [](Result& out) { out = Result(Result::BUSY, "busy %d", 1); },
+       Result::BUSY, "busy 1"},
       {"SetDescription",
        [](Result& out) {
          Result r(Result::TIMEOUT);

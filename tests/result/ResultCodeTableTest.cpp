@@ -41,7 +41,8 @@ const NamedCode kRows[] = {
     {0x0603, Result::NO_MORE_ENTRY, "NO_MORE_ENTRY"},
     {0x0604, Result::NOT_IMPLEMENTED, "NOT_IMPLEMENTED"},
     {0x0605, Result::NOT_INITIALIZED, "NOT_INITIALIZED"},
-    {0x0700, Result::PARAMETER_KEY_DOES_NOT_EXIST, "PARAMETER_KEY_DOES_NOT_EXIST"},
+    {0x0700, Result::PARAMETER_KEY_DOES_NOT_EXIST,
+     "PARAMETER_KEY_DOES_NOT_EXIST"},
     {0x0801, Result::REGISTRY_ACCESS_ERROR, "REGISTRY_ACCESS_ERROR"},
     {0x0800, Result::REBOOT_NEEDED, "REBOOT_NEEDED"},
     {0x0900, Result::SERVICE_CONTROL_ERROR, "SERVICE_CONTROL_ERROR"},
@@ -53,7 +54,8 @@ const NamedCode kRows[] = {
     {0x0B00, Result::TOO_MANY_RESENDS, "TOO_MANY_RESENDS"},
     {0x0B01, Result::RESENDS_FAILURE, "RESENDS_FAILURE"},
     {0x0B02, Result::AUTO_ABORTED, "AUTO_ABORTED"},
-    {0x0B03, Result::TOO_MANY_CONSECUTIVE_RESENDS, "TOO_MANY_CONSECUTIVE_RESENDS"},
+    {0x0B03, Result::TOO_MANY_CONSECUTIVE_RESENDS,
+     "TOO_MANY_CONSECUTIVE_RESENDS"},
     {0x0001, Result::ABORTED, "ABORTED"},
     {0x0002, Result::ARGUMENT_TOO_LONG, "ARGUMENT_TOO_LONG"},
     {0x0003, Result::BAD_ADDRESS, "BAD_ADDRESS"},
@@ -98,7 +100,9 @@ const NamedCode kRows[] = {
     {0x4002, Result::CANCEL, "CANCEL"},
 };
 
-std::wstring Widen(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
+std::wstring Widen(const char* text) {
+  return std::wstring(text, text + std::char_traits<char>::length(text));
+}
 
 TEST(ResultCodeTableTest, EveryRowHasItsNarrowAndWideName) {
   ASSERT_EQ(sizeof(kRows) / sizeof(kRows[0]), 80u);

@@ -22,7 +22,9 @@ struct CodeCase {
 };
 
 // Named printers: gtest would otherwise dump the raw bytes, padding included.
-void PrintTo(const CodeCase& c, std::ostream* os) { *os << "stored 0x" << std::hex << c.stored; }
+void PrintTo(const CodeCase& c, std::ostream* os) {
+  *os << "stored 0x" << std::hex << c.stored;
+}
 
 class ResultCodeForms : public ::testing::TestWithParam<CodeCase> {};
 
@@ -222,18 +224,18 @@ TEST_P(ResultCombine, FailureIsNeverReplacedBySuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultCombine,
-    ::testing::Values(
-        CombineCase{Result::BUSY, "first", Result::OK, nullptr, Result::BUSY,
-                    "first"},
-        CombineCase{Result::BUSY, "first", 0x103, "pending", Result::BUSY,
-                    "first"},
-        CombineCase{Result::OK, nullptr, 0xE8010012, "bad", 0x12, "bad"},
-        CombineCase{Result::OK, "ok text", Result::OK, nullptr, Result::OK,
-                    nullptr},
-        CombineCase{Result::BUSY, "first", Result::TIMEOUT, nullptr,
-                    Result::TIMEOUT, nullptr},
-        CombineCase{0xFFFF, nullptr, Result::TIMEOUT, "late", Result::TIMEOUT,
-                    "late"}));
+    ::testing::Values(CombineCase{Result::BUSY, "first", Result::OK, nullptr,
+                                  Result::BUSY, "first"},
+                      CombineCase{Result::BUSY, "first", 0x103, "pending",
+                                  Result::BUSY, "first"},
+                      CombineCase{Result::OK, nullptr, 0xE8010012, "bad", 0x12,
+                                  "bad"},
+                      CombineCase{Result::OK, "ok text", Result::OK, nullptr,
+                                  Result::OK, nullptr},
+                      CombineCase{Result::BUSY, "first", Result::TIMEOUT,
+                                  nullptr, Result::TIMEOUT, nullptr},
+                      CombineCase{0xFFFF, nullptr, Result::TIMEOUT, "late",
+                                  Result::TIMEOUT, "late"}));
 
 TEST(ResultDescriptionTest, ReformattingReusesTheBuffer) {
   Result r(Result::OK);

@@ -121,7 +121,8 @@ TEST(DynamicPoolTest, BuffersComeBackFromEveryThreadAndDieOnce) {
       for (int round = 0; round < kRounds; ++round) {
         PooledBuffer* buffer = pool->Acquire();
         if (buffer != nullptr) {
-          const std::uint32_t stamp = static_cast<std::uint32_t>(t << 16 | round);
+          const std::uint32_t stamp =
+              static_cast<std::uint32_t>(t << 16 | round);
           std::fill(std::begin(buffer->payload), std::end(buffer->payload),
                     stamp);
           buffer->Lock();  // the receiver's reference

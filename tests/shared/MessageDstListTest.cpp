@@ -60,8 +60,8 @@ class MessageDstListTest : public ::testing::Test {
   }
 
   std::string log_;
-  LoggingHandler handlers_[5] = {{'A', &log_}, {'B', &log_}, {'C', &log_},
-                                 {'D', &log_}, {'E', &log_}};
+  LoggingHandler handlers_[5] = {
+      {'A', &log_}, {'B', &log_}, {'C', &log_}, {'D', &log_}, {'E', &log_}};
   MessageDstList list_;
   Message message_{nullptr, 0, 0, false};
 };

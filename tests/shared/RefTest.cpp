@@ -96,9 +96,7 @@ TEST_F(RefTest, LastReleaseThroughARefReachesTheDestination) {
     returned = Ref<CountedDynamic>::Adopt(CountedDynamic::From(message));
   };
   ASSERT_TRUE(object->destinations.Push(MessageDst(7, &pool)).IsOK());
-  {
-    Ref<CountedDynamic> user = Ref<CountedDynamic>::Adopt(object);
-  }
+  { Ref<CountedDynamic> user = Ref<CountedDynamic>::Adopt(object); }
   EXPECT_EQ(pool.calls, 1);
   EXPECT_EQ(returned.Get(), object);
   EXPECT_EQ(destructions_, 0);

@@ -43,9 +43,7 @@ TEST(SharedAllocationTest, ReleasePathAllocatesNothing) {
   AllocationProbe probe;
   object->Lock();
   object->Unlock();
-  {
-    LockScope scope(object);
-  }
+  { LockScope scope(object); }
   MessageDstList& list = object->destinations;
   EXPECT_TRUE(list.Push(MessageDst(1, &inner)).IsOK());
   EXPECT_TRUE(list.Push(MessageDst(9, &inner)).IsOK());

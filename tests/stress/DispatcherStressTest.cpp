@@ -95,14 +95,17 @@ TEST(DispatcherStressTest, BoundedQueueOverTwoSemaphoresDeliversEveryItemOnce) {
   EXPECT_TRUE(queue.empty());
   // Both counts are back where they started.
   EXPECT_FALSE(items.Wait_ms(0).IsOK());
-  for (std::int32_t i = 0; i < kPlaces; ++i) EXPECT_TRUE(freePlaces.Wait_ms(0).IsOK());
+  for (std::int32_t i = 0; i < kPlaces; ++i)
+    EXPECT_TRUE(freePlaces.Wait_ms(0).IsOK());
   EXPECT_FALSE(freePlaces.Wait_ms(0).IsOK());
 
   // Per item: a wait and a release on each semaphore, a push and a pop.
   const long operations = total * 6;
   RecordProperty("operations", static_cast<int>(operations));
-  std::printf("[   stress ] %ld items through the queue, %ld operations, %ld timeouts\n",
-              total, operations, timeouts.load());
+  std::printf(
+      "[   stress ] %ld items through the queue, %ld operations, %ld "
+      "timeouts\n",
+      total, operations, timeouts.load());
 }
 
 // One setter and many waiters on an automatic-reset event. The waiters wait
@@ -110,7 +113,8 @@ TEST(DispatcherStressTest, BoundedQueueOverTwoSemaphoresDeliversEveryItemOnce) {
 // waiter's acknowledgement before it sets again. So every Set has exactly one
 // waiter to release however the timeouts fall: a Set handed to a waiter
 // that then timed out must still reach a waiter, and none may release two.
-TEST(DispatcherStressTest, EverySetOfAnAutoEventReleasesExactlyOneOfManyWaiters) {
+TEST(DispatcherStressTest,
+     EverySetOfAnAutoEventReleasesExactlyOneOfManyWaiters) {
   constexpr int kWaiters = 6;
   const long sets = kelvo_test::Scaled(3000);
   Event event(false);
@@ -151,8 +155,9 @@ TEST(DispatcherStressTest, EverySetOfAnAutoEventReleasesExactlyOneOfManyWaiters)
   EXPECT_FALSE(event.Wait_ms(0).IsOK()) << "a Set was left in the event";
   EXPECT_FALSE(acknowledged.Wait_ms(0).IsOK());
   RecordProperty("operations", static_cast<int>(sets * 4));
-  std::printf("[   stress ] %ld sets of an automatic event, %ld waits timed out\n",
-              sets, timeouts.load());
+  std::printf(
+      "[   stress ] %ld sets of an automatic event, %ld waits timed out\n",
+      sets, timeouts.load());
 }
 
 // Rounds of a manual-reset event releasing every waiter. Two events take
@@ -212,8 +217,8 @@ TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
   EXPECT_EQ(passes.load(), kWaiters * rounds);
   EXPECT_FALSE(passed.Wait_ms(0).IsOK()) << "a waiter passed a round twice";
   RecordProperty("operations", static_cast<int>(rounds * (2 + 3 * kWaiters)));
-  std::printf("[   stress ] %ld rounds of a manual event over %d waiters\n", rounds,
-              kWaiters);
+  std::printf("[   stress ] %ld rounds of a manual event over %d waiters\n",
+              rounds, kWaiters);
 }
 
 }  // namespace

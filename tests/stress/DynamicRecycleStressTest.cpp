@@ -49,8 +49,9 @@ class Buffer : public Dynamic {
   }
 
   bool PayloadIsWhole() const {
-    return std::all_of(std::begin(payload), std::end(payload),
-                       [this](std::uint32_t word) { return word == payload[0]; });
+    return std::all_of(
+        std::begin(payload), std::end(payload),
+        [this](std::uint32_t word) { return word == payload[0]; });
   }
 
   const int id;
@@ -90,7 +91,8 @@ void Expect(bool condition) {
 class Pool : public IMessageHandler {
  public:
   Pool(IMessageHandler* stage, std::atomic<int>* destructions) : stage_(stage) {
-    for (int i = 0; i < kBuffers; ++i) free_.push_back(new Buffer(i, destructions));
+    for (int i = 0; i < kBuffers; ++i)
+      free_.push_back(new Buffer(i, destructions));
   }
   ~Pool() override {
     for (Buffer* buffer : free_) buffer->Unlock();  // no destination: destroyed
@@ -160,7 +162,8 @@ class Stage : public IMessageHandler {
   Shelf* shelf_;
 };
 
-TEST(DynamicRecycleStressTest, BuffersPassStageReadersAndPoolWithCountsConserved) {
+TEST(DynamicRecycleStressTest,
+     BuffersPassStageReadersAndPoolWithCountsConserved) {
   const long rounds = kelvo_test::Scaled(20000);
   gFaults = 0;
   std::atomic<int> destructions[kBuffers] = {};

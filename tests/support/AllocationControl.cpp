@@ -28,9 +28,10 @@ bool ShouldFail() {
   ProbeState* probe = tActiveProbe;
   if (probe == nullptr) return false;
   ++probe->attempts;
-  const bool fail = probe->failAt != 0 &&
-                    (probe->attempts == probe->failAt ||
-                     (probe->failEveryLater && probe->attempts > probe->failAt));
+  const bool fail =
+      probe->failAt != 0 &&
+      (probe->attempts == probe->failAt ||
+       (probe->failEveryLater && probe->attempts > probe->failAt));
   if (fail) ++probe->failures;
   return fail;
 }
@@ -38,8 +39,7 @@ bool ShouldFail() {
 void* Allocate(std::size_t size) {
   if (ShouldFail()) return nullptr;
   const bool counted = tActiveProbe != nullptr;
-  unsigned char* raw =
-      static_cast<unsigned char*>(std::malloc(size + kHeader));
+  unsigned char* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (raw == nullptr) return nullptr;
   *reinterpret_cast<bool*>(raw) = counted;
   if (counted) gOutstanding.fetch_add(1, std::memory_order_relaxed);
@@ -112,7 +112,9 @@ long AllocationProbe::Outstanding() const {
 
 // The replaced global allocation functions.
 
-void* operator new(std::size_t size) { return kelvo_test::AllocateOrThrow(size); }
+void* operator new(std::size_t size) {
+  return kelvo_test::AllocateOrThrow(size);
+}
 void* operator new[](std::size_t size) {
   return kelvo_test::AllocateOrThrow(size);
 }
@@ -138,7 +140,8 @@ void operator delete[](void* block, std::size_t) noexcept {
 }
 
 void* operator new(std::size_t size, std::align_val_t alignment) {
-  void* block = kelvo_test::AllocateAligned(size, static_cast<std::size_t>(alignment));
+  void* block =
+      kelvo_test::AllocateAligned(size, static_cast<std::size_t>(alignment));
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
@@ -165,7 +168,8 @@ void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
   kelvo_test::ReleaseAligned(block);
 }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+void operator delete(void* block, std::align_val_t,
+                     const std::nothrow_t&) noexcept {
   kelvo_test::ReleaseAligned(block);
 }
 void operator delete[](void* block, std::align_val_t,

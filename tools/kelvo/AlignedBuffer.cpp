@@ -13,7 +13,8 @@ bool AlignedBuffer::Allocate(std::size_t size, unsigned char fill) {
   if (size > static_cast<std::size_t>(-1) - ALIGNMENT) return false;
   storage_.reset(new (std::nothrow) unsigned char[size + ALIGNMENT]);
   if (!storage_) return false;
-  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(storage_.get());
+  const std::uintptr_t address =
+      reinterpret_cast<std::uintptr_t>(storage_.get());
   const std::size_t offset = (ALIGNMENT - address % ALIGNMENT) % ALIGNMENT;
   data_ = storage_.get() + offset;
   size_ = size;

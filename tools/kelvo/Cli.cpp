@@ -80,17 +80,19 @@ int ParseNumberOptions(const Command& command, const Arguments& arguments,
     }
     if (!hasText) {
       if (i + 1 == arguments.size()) {
-        return UsageError(command, std::string(option->name) + " needs a value");
+        return UsageError(command,
+                          std::string(option->name) + " needs a value");
       }
       text = arguments[++i];
     }
     std::uint32_t number = 0;
     if (!ParseNumber(text, &number) || number < option->minimum ||
         number > option->maximum) {
-      return UsageError(command, std::string(option->name) + " takes a number from " +
+      return UsageError(command, std::string(option->name) +
+                                     " takes a number from " +
                                      std::to_string(option->minimum) + " to " +
-                                     std::to_string(option->maximum) + ", not '" +
-                                     text + "'");
+                                     std::to_string(option->maximum) +
+                                     ", not '" + text + "'");
     }
     *option->value = number;
   }

@@ -26,9 +26,11 @@ const char* Classification(unsigned long code) {
 }
 
 int NameWidth() {
-  std::size_t width = std::strlen(Result::GetCodeString(0x0028));  // an unknown code
+  std::size_t width =
+      std::strlen(Result::GetCodeString(0x0028));  // an unknown code
   for (std::size_t i = 0; i < KelvoBaseLib::detail::kResultCodeCount; ++i) {
-    width = std::max(width, std::strlen(KelvoBaseLib::detail::kResultCodeTable[i].name));
+    width = std::max(
+        width, std::strlen(KelvoBaseLib::detail::kResultCodeTable[i].name));
   }
   return static_cast<int>(width);
 }
@@ -63,17 +65,18 @@ int RunDecode(const Command& command, const Arguments& arguments) {
     if (IsHelpOption(argument)) return PrintHelp(command);
     std::uint32_t code = 0;
     if (!ParseNumber(argument, &code)) {
-      return UsageError(command, "'" + argument +
-                                     "' is not a 32-bit code (decimal, or hexadecimal "
-                                     "with 0x)");
+      return UsageError(command,
+                        "'" + argument +
+                            "' is not a 32-bit code (decimal, or hexadecimal "
+                            "with 0x)");
     }
     codes.push_back(code);
     inputWidth = std::max(inputWidth, argument.size());
   }
   const int nameWidth = NameWidth();
   const int width = static_cast<int>(inputWidth);
-  std::printf("%-*s  stored      code    %-*s  kernel code  class\n", width, "input",
-              nameWidth, "name");
+  std::printf("%-*s  stored      code    %-*s  kernel code  class\n", width,
+              "input", nameWidth, "name");
   for (std::size_t i = 0; i < codes.size(); ++i) {
     std::printf("%-*s  0x%08lX  ", width, arguments[i].c_str(),
                 static_cast<unsigned long>(codes[i]));
@@ -86,16 +89,22 @@ int RunDecode(const Command& command, const Arguments& arguments) {
 
 const Command kCodesCommand = {
     "codes", "list the result code table in its order", "kelvo codes",
-    "Prints every row of the code table in table order, which is also the order\n"
-    "in which a code's name is looked up: the code, its name, the kernel code a\n"
-    "Result holding it gives, and whether it reads as OK, pending or failure.\n",
+    "Prints every row of the code table in table order, which is also the "
+    "order\n"
+    "in which a code's name is looked up: the code, its name, the kernel code "
+    "a\n"
+    "Result holding it gives, and whether it reads as OK, pending or "
+    "failure.\n",
     RunCodes};
 
 const Command kDecodeCommand = {
     "decode", "show codes as the library reads them", "kelvo decode CODE...",
-    "Reads each CODE, decimal or hexadecimal with 0x (a code copied from a log),\n"
-    "as a Result holding it: the stored 32-bit value, the normalised code, its\n"
-    "name, the kernel code, and OK, pending or failure. A stored 0x103 reads as\n"
+    "Reads each CODE, decimal or hexadecimal with 0x (a code copied from a "
+    "log),\n"
+    "as a Result holding it: the stored 32-bit value, the normalised code, "
+    "its\n"
+    "name, the kernel code, and OK, pending or failure. A stored 0x103 reads "
+    "as\n"
     "pending; a kernel code such as 0xE8010012 reads as its low 16 bits.\n",
     RunDecode};
 

@@ -24,8 +24,9 @@ FramePool::FramePool(std::uint32_t count, std::uint32_t frameSize)
   for (std::uint32_t i = 0; i < count && status_.IsOK(); ++i) {
     Frame* frame = Frame::Create(i, frameSize);
     if (frame == nullptr) {
-      status_ = Result(Result::NOT_ENOUGH_MEMORY, "frame %u of %u bytes",
-                       static_cast<unsigned>(i), static_cast<unsigned>(frameSize));
+      status_ =
+          Result(Result::NOT_ENOUGH_MEMORY, "frame %u of %u bytes",
+                 static_cast<unsigned>(i), static_cast<unsigned>(frameSize));
       break;
     }
     status_ = free_.Push(frame);

@@ -38,7 +38,9 @@ class Frame final : public KelvoBaseLib::Dynamic {
 
   std::uint32_t Index() const { return index_; }
   unsigned char* Data() const { return buffer_.Data(); }
-  std::uint32_t Size() const { return static_cast<std::uint32_t>(buffer_.Size()); }
+  std::uint32_t Size() const {
+    return static_cast<std::uint32_t>(buffer_.Size());
+  }
 
  private:
   explicit Frame(std::uint32_t index) : index_(index) {}
@@ -72,7 +74,8 @@ class FramePool final : public KelvoBaseLib::IMessageHandler {
   std::uint32_t Misdelivered() const { return misdelivered_.load(); }
 
   // The last release of a frame handed out by Acquire.
-  void HandleMessage(std::uintptr_t context, KelvoBaseLib::Message* message) override;
+  void HandleMessage(std::uintptr_t context,
+                     KelvoBaseLib::Message* message) override;
 
  private:
   WaitableList free_;

@@ -41,11 +41,13 @@ double Throughput(Memory::CopyRoutine routine, unsigned char* destination,
   double best = 0;
   for (int run = 0; run < kRuns; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t i = 0; i < calls; ++i) selected(destination, source, size);
+    for (std::uint64_t i = 0; i < calls; ++i)
+      selected(destination, source, size);
     const std::chrono::duration<double> elapsed =
         std::chrono::steady_clock::now() - start;
     if (elapsed.count() > 0) {
-      best = std::max(best, static_cast<double>(calls) * size / elapsed.count());
+      best =
+          std::max(best, static_cast<double>(calls) * size / elapsed.count());
     }
   }
   return best;
@@ -63,19 +65,23 @@ void FormatSize(std::uint32_t size, char* text, std::size_t capacity) {
 
 void PrintSlots() {
   std::printf("Memory routines after load:\n");
-  std::printf("  Memory::Copy                 %s\n", CopyRoutineName(Memory::Copy));
-  std::printf("  Memory::CopyNoFpu            %s\n", CopyRoutineName(Memory::CopyNoFpu));
+  std::printf("  Memory::Copy                 %s\n",
+              CopyRoutineName(Memory::Copy));
+  std::printf("  Memory::CopyNoFpu            %s\n",
+              CopyRoutineName(Memory::CopyNoFpu));
   std::printf("  Memory::MaskAndCompare       %s\n",
               MaskAndCompareRoutineName(Memory::MaskAndCompare));
   std::printf("  Memory::MaskAndCompareNoFpu  %s\n",
               MaskAndCompareRoutineName(Memory::MaskAndCompareNoFpu));
   const std::uint32_t bestTime = CopyBestTime();
   if (bestTime != 0) {
-    std::printf("The load-time registration ran: %s measured %lu ticks, the shortest\n"
-                "of three timed 8128-byte copies and the best time so far.\n",
-                CopyRoutineName(Memory::Copy), static_cast<unsigned long>(bestTime));
+    std::printf(
+        "The load-time registration ran: %s measured %lu ticks, the shortest\n"
+        "of three timed 8128-byte copies and the best time so far.\n",
+        CopyRoutineName(Memory::Copy), static_cast<unsigned long>(bestTime));
   } else {
-    std::printf("No copy registration has run: the slots hold their defaults.\n");
+    std::printf(
+        "No copy registration has run: the slots hold their defaults.\n");
   }
 }
 
@@ -83,7 +89,8 @@ int RunMemory(const Command& command, const Arguments& arguments) {
   std::uint32_t largest = kLargestSize;
   bool help = false;
   const int status = ParseNumberOptions(
-      command, arguments, {{"--max-size", kSmallestSize, kLargestSize, &largest}}, &help);
+      command, arguments,
+      {{"--max-size", kSmallestSize, kLargestSize, &largest}}, &help);
   if (status != kExitOk) return status;
   if (help) return PrintHelp(command);
 
@@ -98,22 +105,25 @@ int RunMemory(const Command& command, const Arguments& arguments) {
   }
   const Memory::CopyRoutine streaming = StreamingCopy();
   std::printf(
-      "\nCopy throughput in GB/s (10^9 bytes per second), the best of %d runs over\n"
+      "\nCopy throughput in GB/s (10^9 bytes per second), the best of %d runs "
+      "over\n"
       "the same buffers; sizes beyond the caches measure the memory itself.\n"
       "Memory::Copy is called through its slot.\n\n",
       kRuns);
-  std::printf("%10s  %12s  %14s  %8s\n", "size", "Memory::Copy", "streaming copy",
-              "memcpy");
+  std::printf("%10s  %12s  %14s  %8s\n", "size", "Memory::Copy",
+              "streaming copy", "memcpy");
   for (std::uint64_t size = kSmallestSize; size <= largest; size *= 4) {
     const std::uint32_t count = static_cast<std::uint32_t>(size);
     char sizeText[16];
     FormatSize(count, sizeText, sizeof sizeText);
-    const double slot = Throughput(Memory::Copy, destination.Data(), source.Data(), count);
+    const double slot =
+        Throughput(Memory::Copy, destination.Data(), source.Data(), count);
     const double memcpyRate =
         Throughput(&CallMemcpy, destination.Data(), source.Data(), count);
     std::printf("%10s  %12.2f  ", sizeText, slot / 1e9);
     if (streaming != nullptr) {
-      const double stream = Throughput(streaming, destination.Data(), source.Data(), count);
+      const double stream =
+          Throughput(streaming, destination.Data(), source.Data(), count);
       std::printf("%14.2f  ", stream / 1e9);
     } else {
       std::printf("%14s  ", "-");

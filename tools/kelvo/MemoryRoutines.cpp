@@ -18,7 +18,8 @@ const char* CopyRoutineName(KelvoBaseLib::Memory::CopyRoutine routine) {
 
 const char* MaskAndCompareRoutineName(
     KelvoBaseLib::Memory::MaskAndCompareRoutine routine) {
-  if (routine == &internal::DefaultMaskAndCompare) return "DefaultMaskAndCompare";
+  if (routine == &internal::DefaultMaskAndCompare)
+    return "DefaultMaskAndCompare";
   return "another routine";
 }
 
@@ -26,7 +27,8 @@ std::uint32_t CopyBestTime() { return internal::BestCopyTime; }
 
 KelvoBaseLib::Memory::CopyRoutine StreamingCopy() {
 #if KELVOBASELIB_HAS_MEMORY_SSE
-  if (KelvoBaseLib::platform::ProcessorHasSse2()) return &KelvoBaseLib::MemorySSE::Copy0;
+  if (KelvoBaseLib::platform::ProcessorHasSse2())
+    return &KelvoBaseLib::MemorySSE::Copy0;
 #endif
   return nullptr;
 }

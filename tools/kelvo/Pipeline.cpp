@@ -43,7 +43,8 @@ struct Stamp {
   std::uint32_t check;
 };
 constexpr std::uint32_t kStampSize = sizeof(Stamp);
-static_assert(kStampSize <= StreamParameters::kMinimumPayload, "the stamp fits a frame");
+static_assert(kStampSize <= StreamParameters::kMinimumPayload,
+              "the stamp fits a frame");
 
 // Frame n carries pattern n mod kPatternCount: a frame filled for another
 // number, or not filled at all, differs from what its stamp promises.
@@ -60,7 +61,8 @@ constexpr std::size_t kErrorsKept = 5;
 
 std::string Describe(const Result& result) {
   std::string text = result.GetCodeString();
-  if (result.GetDescription() != nullptr) text += std::string(": ") + result.GetDescription();
+  if (result.GetDescription() != nullptr)
+    text += std::string(": ") + result.GetDescription();
   return text;
 }
 
@@ -96,8 +98,8 @@ class Patterns {
 
 class Stream {
  public:
-  Stream(const PipelineConfig& config, std::uint32_t frameSize, const Patterns& patterns,
-         FramePool& pool, WaitableList& queue)
+  Stream(const PipelineConfig& config, std::uint32_t frameSize,
+         const Patterns& patterns, FramePool& pool, WaitableList& queue)
       : config_(config),
         frameSize_(frameSize),
         faulty_(config.frames / 2),
@@ -157,13 +159,14 @@ class Stream {
 void Stream::Fill(Frame& frame, std::uint32_t number) {
   using Fault = PipelineConfig::Fault;
   const bool spoil = config_.fault != Fault::kNone && number == faulty_;
-  const std::uint32_t as = spoil && config_.fault == Fault::kDuplicate && number > 0
-                               ? number - 1
-                               : number;
+  const std::uint32_t as =
+      spoil && config_.fault == Fault::kDuplicate && number > 0 ? number - 1
+                                                                : number;
   Memory::Copy(frame.Data(), patterns_.Expected(as), frameSize_);
   const Stamp stamp = {as, ~as};
   std::memcpy(frame.Data(), &stamp, kStampSize);
-  if (spoil && config_.fault == Fault::kCorrupt) frame.Data()[frameSize_ - 1] ^= 0x10;
+  if (spoil && config_.fault == Fault::kCorrupt)
+    frame.Data()[frameSize_ - 1] ^= 0x10;
 }
 
 void Stream::Produce() {
@@ -182,7 +185,8 @@ void Stream::Produce() {
     if (!pushed.IsOK()) {
       queued_.fetch_sub(1);
       frame->Unlock();
-      Fail("queueing frame " + std::to_string(number) + ": " + Describe(pushed));
+      Fail("queueing frame " + std::to_string(number) + ": " +
+           Describe(pushed));
       break;
     }
   }
@@ -198,7 +202,8 @@ void Stream::Check(const Frame& frame) {
     return;
   }
   const unsigned char* expected = patterns_.Expected(stamp.number);
-  bool intact = Memory::MaskAndCompare(data, patterns_.Mask(), expected, frameSize_);
+  bool intact =
+      Memory::MaskAndCompare(data, patterns_.Mask(), expected, frameSize_);
   // A routine may leave the last byte of an odd count out of its comparison
   // (the default one does): compare that byte here.
   if (frameSize_ % 2 != 0) {
@@ -217,7 +222,7 @@ void Stream::Check(const Frame& frame) {
 void Stream::Consume() {
   for (;;) {
     Frame* taken = static_cast<Frame*>(queue_.Take(stop_));
-    if (taken == nullptr) break;  // stopped
+    if (taken == nullptr) break;                  // stopped
     Ref<Frame> frame = Ref<Frame>::Adopt(taken);  // the producer's reference
     Check(*frame);
     frame.Reset();  // the last release: the frame goes back to the pool
@@ -234,7 +239,8 @@ double Stream::Supervise(bool progress) {
     const Clock::time_point now = Clock::now();
     // Every producer is done and every frame it queued has come through
     // (read in that order): nothing more will come.
-    if (producersDone_.load() == config_.producers && consumed_.load() == queued_.load()) {
+    if (producersDone_.load() == config_.producers &&
+        consumed_.load() == queued_.load()) {
       SetStop();
       break;
     }
@@ -242,9 +248,10 @@ double Stream::Supervise(bool progress) {
     if (consumed != lastConsumed) {
       lastConsumed = consumed;
       lastArrival = now;
-    } else if (std::chrono::duration<double>(now - lastArrival).count() > kStallSeconds) {
-      Fail("no frame came through for " + std::to_string(static_cast<int>(kStallSeconds)) +
-           " s");
+    } else if (std::chrono::duration<double>(now - lastArrival).count() >
+               kStallSeconds) {
+      Fail("no frame came through for " +
+           std::to_string(static_cast<int>(kStallSeconds)) + " s");
       break;
     }
     if (progress) {
@@ -252,13 +259,15 @@ double Stream::Supervise(bool progress) {
       std::fprintf(stderr, "\r  %llu of %lu frames, %.2f GB/s   ",
                    static_cast<unsigned long long>(consumed),
                    static_cast<unsigned long>(config_.frames),
-                   seconds > 0 ? static_cast<double>(consumed) * frameSize_ / seconds / 1e9
+                   seconds > 0 ? static_cast<double>(consumed) * frameSize_ /
+                                     seconds / 1e9
                                : 0.0);
       std::fflush(stderr);
       lineShown = true;
     }
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(Clock::now() - start).count();
   if (lineShown) std::fprintf(stderr, "\r%60s\r", "");
   return seconds;
 }
@@ -277,7 +286,8 @@ void Stream::SetStop() {
   if (set.IsOK()) return;
   // Without the stop the threads end only as the frames run out.
   LockScope hold(errorsGate_);
-  if (errors_.size() < kErrorsKept) errors_.push_back("stopping the stream: " + Describe(set));
+  if (errors_.size() < kErrorsKept)
+    errors_.push_back("stopping the stream: " + Describe(set));
   ++errorCount_;
 }
 
@@ -285,15 +295,17 @@ std::vector<std::string> Stream::Errors() {
   LockScope hold(errorsGate_);
   std::vector<std::string> errors = errors_;
   if (errorCount_ > errors_.size()) {
-    errors.push_back("and " + std::to_string(errorCount_ - errors_.size()) + " more");
+    errors.push_back("and " + std::to_string(errorCount_ - errors_.size()) +
+                     " more");
   }
   return errors;
 }
 
 std::uint32_t PoolSize(const PipelineConfig& config, std::uint32_t frameSize) {
-  const std::uint64_t wanted =
-      static_cast<std::uint64_t>(config.producers) + config.consumers + kSpareFrames;
-  const std::uint64_t affordable = std::max<std::uint64_t>(2, kPoolBudget / frameSize);
+  const std::uint64_t wanted = static_cast<std::uint64_t>(config.producers) +
+                               config.consumers + kSpareFrames;
+  const std::uint64_t affordable =
+      std::max<std::uint64_t>(2, kPoolBudget / frameSize);
   return static_cast<std::uint32_t>(std::min(wanted, affordable));
 }
 
@@ -307,9 +319,10 @@ PipelineReport RunPipeline(const PipelineConfig& config) {
   }
 
   StreamParameters parameters;
-  if (const KelvoBaseLib::DeviceParameter* invalid = parameters.FirstInvalid()) {
-    report.setupError = "the description of parameter " + std::to_string(invalid->GetId()) +
-                        " is not valid";
+  if (const KelvoBaseLib::DeviceParameter* invalid =
+          parameters.FirstInvalid()) {
+    report.setupError = "the description of parameter " +
+                        std::to_string(invalid->GetId()) + " is not valid";
     return report;
   }
   const Result configured = parameters.Configure(config.frameSize);
@@ -317,7 +330,8 @@ PipelineReport RunPipeline(const PipelineConfig& config) {
     report.setupError = "stream parameters: " + Describe(configured);
     return report;
   }
-  if (const KelvoBaseLib::DeviceParameter* invalid = parameters.FirstInvalid()) {
+  if (const KelvoBaseLib::DeviceParameter* invalid =
+          parameters.FirstInvalid()) {
     report.setupError = "parameter " + std::to_string(invalid->GetId()) +
                         " is not valid once set";
     return report;
@@ -349,8 +363,8 @@ PipelineReport RunPipeline(const PipelineConfig& config) {
 
   Stream stream(config, frameSize, patterns, pool, queue);
   if (!stream.Ready()) {
-    report.setupError = "cannot allocate the record of " + std::to_string(config.frames) +
-                        " frames";
+    report.setupError = "cannot allocate the record of " +
+                        std::to_string(config.frames) + " frames";
     return report;
   }
   std::vector<std::thread> threads;

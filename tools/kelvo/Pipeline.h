@@ -67,8 +67,8 @@ struct PipelineReport {
   std::vector<std::string> errors;
 
   bool Succeeded() const {
-    return setupError.empty() && errors.empty() && lost == 0 && duplicated == 0 &&
-           corrupted == 0 && buffersBack == poolSize;
+    return setupError.empty() && errors.empty() && lost == 0 &&
+           duplicated == 0 && corrupted == 0 && buffersBack == poolSize;
   }
 };
 

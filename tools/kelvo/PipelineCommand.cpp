@@ -20,24 +20,30 @@ constexpr std::uint32_t kMaximumThreads = 64;
 
 void PrintSummary(const PipelineConfig& config, const PipelineReport& report) {
   const double seconds = report.seconds > 0 ? report.seconds : 1e-9;
-  const double bytes = static_cast<double>(report.verified) * report.payloadSize;
+  const double bytes =
+      static_cast<double>(report.verified) * report.payloadSize;
   std::printf("summary:\n");
-  std::printf("  stream   \"%s\": %lu x %lu %s, payload %lu bytes\n", report.deviceName.c_str(),
-              static_cast<unsigned long>(report.width), static_cast<unsigned long>(report.height),
-              report.pixelFormat.c_str(), static_cast<unsigned long>(report.payloadSize));
-  std::printf("  frames   %llu of %lu verified: %llu lost, %llu duplicated, %llu corrupted\n",
-              static_cast<unsigned long long>(report.verified),
-              static_cast<unsigned long>(config.frames),
-              static_cast<unsigned long long>(report.lost),
-              static_cast<unsigned long long>(report.duplicated),
-              static_cast<unsigned long long>(report.corrupted));
+  std::printf(
+      "  stream   \"%s\": %lu x %lu %s, payload %lu bytes\n",
+      report.deviceName.c_str(), static_cast<unsigned long>(report.width),
+      static_cast<unsigned long>(report.height), report.pixelFormat.c_str(),
+      static_cast<unsigned long>(report.payloadSize));
+  std::printf(
+      "  frames   %llu of %lu verified: %llu lost, %llu duplicated, %llu "
+      "corrupted\n",
+      static_cast<unsigned long long>(report.verified),
+      static_cast<unsigned long>(config.frames),
+      static_cast<unsigned long long>(report.lost),
+      static_cast<unsigned long long>(report.duplicated),
+      static_cast<unsigned long long>(report.corrupted));
   std::printf("  rate     %.0f frames/s, %.2f GB/s, in %.3f s\n",
-              static_cast<double>(report.verified) / seconds, bytes / seconds / 1e9,
-              report.seconds);
+              static_cast<double>(report.verified) / seconds,
+              bytes / seconds / 1e9, report.seconds);
   std::printf("  pool     %lu of %lu buffers back in the pool\n",
               static_cast<unsigned long>(report.buffersBack),
               static_cast<unsigned long>(report.poolSize));
-  for (const std::string& error : report.errors) std::printf("  error    %s\n", error.c_str());
+  for (const std::string& error : report.errors)
+    std::printf("  error    %s\n", error.c_str());
 }
 
 int RunPipelineCommand(const Command& command, const Arguments& arguments) {
@@ -46,8 +52,8 @@ int RunPipelineCommand(const Command& command, const Arguments& arguments) {
   const int status = ParseNumberOptions(
       command, arguments,
       {{"--frames", 1, kMaximumFrames, &config.frames},
-       {"--size", StreamParameters::kMinimumPayload, StreamParameters::kMaximumPayload,
-        &config.frameSize},
+       {"--size", StreamParameters::kMinimumPayload,
+        StreamParameters::kMaximumPayload, &config.frameSize},
        {"--producers", 1, kMaximumThreads, &config.producers},
        {"--consumers", 1, kMaximumThreads, &config.consumers}},
       &help);
@@ -55,14 +61,19 @@ int RunPipelineCommand(const Command& command, const Arguments& arguments) {
   if (help) return PrintHelp(command);
   config.progress = StandardErrorIsTerminal();
 
-  std::printf("kelvo pipeline: %lu frames of %lu bytes, %lu producer%s, %lu consumer%s\n",
-              static_cast<unsigned long>(config.frames),
-              static_cast<unsigned long>(config.frameSize),
-              static_cast<unsigned long>(config.producers), config.producers == 1 ? "" : "s",
-              static_cast<unsigned long>(config.consumers), config.consumers == 1 ? "" : "s");
-  std::printf("  fill with Memory::Copy (%s), check with Memory::MaskAndCompare (%s)\n",
-              CopyRoutineName(KelvoBaseLib::Memory::Copy),
-              MaskAndCompareRoutineName(KelvoBaseLib::Memory::MaskAndCompare));
+  std::printf(
+      "kelvo pipeline: %lu frames of %lu bytes, %lu producer%s, %lu "
+      "consumer%s\n",
+      static_cast<unsigned long>(config.frames),
+      static_cast<unsigned long>(config.frameSize),
+      static_cast<unsigned long>(config.producers),
+      config.producers == 1 ? "" : "s",
+      static_cast<unsigned long>(config.consumers),
+      config.consumers == 1 ? "" : "s");
+  std::printf(
+      "  fill with Memory::Copy (%s), check with Memory::MaskAndCompare (%s)\n",
+      CopyRoutineName(KelvoBaseLib::Memory::Copy),
+      MaskAndCompareRoutineName(KelvoBaseLib::Memory::MaskAndCompare));
   std::fflush(stdout);
 
   const PipelineReport report = RunPipeline(config);
@@ -80,8 +91,10 @@ int RunPipelineCommand(const Command& command, const Arguments& arguments) {
 
 const Command kPipelineCommand = {
     "pipeline", "run a device stream through the library",
-    "kelvo pipeline [--frames N] [--size BYTES] [--producers P] [--consumers C]",
-    "Streams N frames from P producer threads to C consumer threads. Frames are\n"
+    "kelvo pipeline [--frames N] [--size BYTES] [--producers P] [--consumers "
+    "C]",
+    "Streams N frames from P producer threads to C consumer threads. Frames "
+    "are\n"
     "Dynamic objects from a pool, which gets each back through a message\n"
     "destination on its last release. Producers fill frames with Memory::Copy\n"
     "and queue them (a ListVoidPtr under a Gate, a Semaphore counting them);\n"

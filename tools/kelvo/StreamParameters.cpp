@@ -51,7 +51,8 @@ Result Set(DeviceParameter& record, const wchar_t* text) {
 }  // namespace
 
 StreamParameters::StreamParameters() {
-  deviceName_.InitCommon(DEVICE_NAME, L"DeviceName", "Name of the device sending the stream");
+  deviceName_.InitCommon(DEVICE_NAME, L"DeviceName",
+                         "Name of the device sending the stream");
   deviceName_.InitString(L"unnamed device");
   width_.InitCommon(WIDTH, L"Width", "Width of the image");
   width_.InitDWord(1, 16384, 1024, "pixels");

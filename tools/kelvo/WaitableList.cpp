@@ -41,7 +41,8 @@ Result WaitableList::Push(void* item) {
   // lowered before a pop), so with the list within its capacity the count is
   // below its maximum and Release can fail only in the platform.
   if (counted_.Release()) {
-    return Result(Result::STATE_ERROR, "the count of items could not be raised");
+    return Result(Result::STATE_ERROR,
+                  "the count of items could not be raised");
   }
   return Result(Result::OK);
 }

@@ -15,8 +15,9 @@ namespace {
 
 using kelvo::Command;
 
-const Command* const kCommands[] = {&kelvo::kCodesCommand, &kelvo::kDecodeCommand,
-                                    &kelvo::kMemoryCommand, &kelvo::kPipelineCommand};
+const Command* const kCommands[] = {
+    &kelvo::kCodesCommand, &kelvo::kDecodeCommand, &kelvo::kMemoryCommand,
+    &kelvo::kPipelineCommand};
 
 const Command* FindCommand(const std::string& name) {
   for (const Command* command : kCommands) {
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   const kelvo::Arguments arguments(argv + 2, argv + argc);
   const int status = command->run(*command, arguments);
   // Output that cannot be written (a closed pipe, a full disk) is a failure.
-  if (std::fflush(stdout) != 0 && status == kelvo::kExitOk) return kelvo::kExitFailure;
+  if (std::fflush(stdout) != 0 && status == kelvo::kExitOk)
+    return kelvo::kExitFailure;
   return status;
 }

@@ -305,9 +305,8 @@ bool SetEventObject(KernelHandle handle) {
     // Setting a set event changes nothing.
     if ((Low(word) & kSignalled) != 0) return true;
     next = SetWord(object, word, wake);
-  } while (!object->word.compare_exchange_weak(word, next,
-                                               std::memory_order_release,
-                                               std::memory_order_relaxed));
+  } while (!object->word.compare_exchange_weak(
+      word, next, std::memory_order_release, std::memory_order_relaxed));
   if (wake) {
     FutexWake(FutexWord(object),
               object->kind == Kind::kManualResetEvent ? INT_MAX : 1);
@@ -319,8 +318,7 @@ bool ResetEventObject(KernelHandle handle) {
   KernelObject* object = AsObject(handle);
   if (object == nullptr || !IsEvent(object)) return false;
   // Hand-offs stay: the sleepers they belong to were released by their Set.
-  object->word.fetch_and(~std::uint64_t{kSignalled},
-                         std::memory_order_release);
+  object->word.fetch_and(~std::uint64_t{kSignalled}, std::memory_order_release);
   return true;
 }
 
@@ -330,9 +328,8 @@ bool ReleaseSemaphoreObject(KernelHandle handle) {
   std::uint64_t word = object->word.load(std::memory_order_relaxed);
   do {
     if (Low(word) >= object->maximum) return false;
-  } while (!object->word.compare_exchange_weak(word, word + 1,
-                                               std::memory_order_release,
-                                               std::memory_order_relaxed));
+  } while (!object->word.compare_exchange_weak(
+      word, word + 1, std::memory_order_release, std::memory_order_relaxed));
   if (Sleepers(word) != 0) FutexWake(FutexWord(object), 1);
   return true;
 }

@@ -99,7 +99,8 @@ void PrintTo(const Waitable* waitable, std::ostream* out) {
   *out << waitable->name;
 }
 
-std::string WaitableName(const ::testing::TestParamInfo<const Waitable*>& info) {
+std::string WaitableName(
+    const ::testing::TestParamInfo<const Waitable*>& info) {
   return info.param->name;
 }
 
@@ -181,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TimedWait, EveryWaitable(), WaitableName);
 
 // Long timeouts up to the largest finite one are real waits that a signal
 // ends, not deadlines that overflowed into the past.
-class LongTimeout
-    : public ::testing::TestWithParam<std::tuple<const Waitable*, std::uint32_t>> {};
+class LongTimeout : public ::testing::TestWithParam<
+                        std::tuple<const Waitable*, std::uint32_t>> {};
 
 TEST_P(LongTimeout, IsEndedByTheSignalNotByOverflow) {
   const Waitable* waitable = std::get<0>(GetParam());

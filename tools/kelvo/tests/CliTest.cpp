@@ -40,16 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"4294967295", true, 0xFFFFFFFF},
                       NumberCase{"0xFFFFFFFF", true, 0xFFFFFFFF},
                       NumberCase{"0x00000000FFFFFFFF", true, 0xFFFFFFFF},
-                      NumberCase{"4294967296", false, 0}, NumberCase{"0x100000000", false, 0},
+                      NumberCase{"4294967296", false, 0},
+                      NumberCase{"0x100000000", false, 0},
                       NumberCase{"99999999999999999999999", false, 0},
                       NumberCase{"", false, 0}, NumberCase{"0x", false, 0},
                       NumberCase{"-1", false, 0}, NumberCase{"+1", false, 0},
                       NumberCase{" 1", false, 0}, NumberCase{"1 ", false, 0},
                       NumberCase{"12a", false, 0}, NumberCase{"0x1G", false, 0},
-                      NumberCase{"1e3", false, 0}, NumberCase{"0b101", false, 0}));
+                      NumberCase{"1e3", false, 0},
+                      NumberCase{"0b101", false, 0}));
 
-const Command kTestCommand = {"test", "a command for tests", "kelvo test [--count N]", "",
-                              nullptr};
+const Command kTestCommand = {"test", "a command for tests",
+                              "kelvo test [--count N]", "", nullptr};
 
 struct OptionsCase {
   Arguments arguments;
@@ -71,15 +73,16 @@ TEST_P(ParseOptionsTest, AcceptsOnlyKnownOptionsInRange) {
   std::uint32_t count = 7;
   bool help = true;
   testing::internal::CaptureStderr();
-  const int status =
-      ParseNumberOptions(kTestCommand, c.arguments, {{"--count", 1, 100, &count}}, &help);
+  const int status = ParseNumberOptions(kTestCommand, c.arguments,
+                                        {{"--count", 1, 100, &count}}, &help);
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, c.status);
   EXPECT_EQ(help, c.help);
   EXPECT_EQ(count, c.count);
   if (status == kExitUsage) {
     EXPECT_NE(errors.find("kelvo test: "), std::string::npos) << errors;
-    EXPECT_NE(errors.find("usage: kelvo test [--count N]"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("usage: kelvo test [--count N]"), std::string::npos)
+        << errors;
   } else {
     EXPECT_EQ(errors, "");
   }
@@ -87,20 +90,21 @@ TEST_P(ParseOptionsTest, AcceptsOnlyKnownOptionsInRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseOptionsTest,
-    ::testing::Values(OptionsCase{{}, kExitOk, false, 7},
-                      OptionsCase{{"--count", "12"}, kExitOk, false, 12},
-                      OptionsCase{{"--count=0x10"}, kExitOk, false, 16},
-                      OptionsCase{{"--count", "1", "--count", "100"}, kExitOk, false, 100},
-                      OptionsCase{{"--help"}, kExitOk, true, 7},
-                      OptionsCase{{"--count", "5", "-h"}, kExitOk, true, 5},
-                      OptionsCase{{"--count", "0"}, kExitUsage, false, 7},
-                      OptionsCase{{"--count", "101"}, kExitUsage, false, 7},
-                      OptionsCase{{"--count"}, kExitUsage, false, 7},
-                      OptionsCase{{"--count="}, kExitUsage, false, 7},
-                      OptionsCase{{"--count", "ten"}, kExitUsage, false, 7},
-                      OptionsCase{{"--counts=3"}, kExitUsage, false, 7},
-                      OptionsCase{{"count", "3"}, kExitUsage, false, 7},
-                      OptionsCase{{"--other", "3"}, kExitUsage, false, 7}));
+    ::testing::Values(
+        OptionsCase{{}, kExitOk, false, 7},
+        OptionsCase{{"--count", "12"}, kExitOk, false, 12},
+        OptionsCase{{"--count=0x10"}, kExitOk, false, 16},
+        OptionsCase{{"--count", "1", "--count", "100"}, kExitOk, false, 100},
+        OptionsCase{{"--help"}, kExitOk, true, 7},
+        OptionsCase{{"--count", "5", "-h"}, kExitOk, true, 5},
+        OptionsCase{{"--count", "0"}, kExitUsage, false, 7},
+        OptionsCase{{"--count", "101"}, kExitUsage, false, 7},
+        OptionsCase{{"--count"}, kExitUsage, false, 7},
+        OptionsCase{{"--count="}, kExitUsage, false, 7},
+        OptionsCase{{"--count", "ten"}, kExitUsage, false, 7},
+        OptionsCase{{"--counts=3"}, kExitUsage, false, 7},
+        OptionsCase{{"count", "3"}, kExitUsage, false, 7},
+        OptionsCase{{"--other", "3"}, kExitUsage, false, 7}));
 
 }  // namespace
 }  // namespace kelvo

@@ -92,7 +92,9 @@ struct StreamCase {
   std::uint64_t verified, lost, duplicated, corrupted;
 };
 
-std::ostream& operator<<(std::ostream& stream, const StreamCase& c) { return stream << c.name; }
+std::ostream& operator<<(std::ostream& stream, const StreamCase& c) {
+  return stream << c.name;
+}
 
 class PipelineTest : public ::testing::TestWithParam<StreamCase> {};
 
@@ -124,15 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StreamCase{"Intact", Fault::kNone, 4096, 2, 2, kFrames, 0, 0, 0},
         StreamCase{"IntactOddSize", Fault::kNone, 4097, 1, 1, kFrames, 0, 0, 0},
-        StreamCase{"IntactSmallestFrames", Fault::kNone, 16, 4, 3, kFrames, 0, 0, 0},
-        StreamCase{"Corrupted", Fault::kCorrupt, 4096, 2, 2, kFrames - 1, 1, 0, 1},
+        StreamCase{"IntactSmallestFrames", Fault::kNone, 16, 4, 3, kFrames, 0,
+                   0, 0},
+        StreamCase{"Corrupted", Fault::kCorrupt, 4096, 2, 2, kFrames - 1, 1, 0,
+                   1},
         // The default mask-and-compare leaves the last byte of an odd count
         // out; the consumer checks that byte itself.
-        StreamCase{"CorruptedLastByteOfOddSize", Fault::kCorrupt, 4097, 2, 2, kFrames - 1, 1,
-                   0, 1},
-        StreamCase{"Duplicated", Fault::kDuplicate, 4096, 2, 2, kFrames - 1, 1, 1, 0},
+        StreamCase{"CorruptedLastByteOfOddSize", Fault::kCorrupt, 4097, 2, 2,
+                   kFrames - 1, 1, 0, 1},
+        StreamCase{"Duplicated", Fault::kDuplicate, 4096, 2, 2, kFrames - 1, 1,
+                   1, 0},
         StreamCase{"Dropped", Fault::kDrop, 4096, 2, 2, kFrames - 1, 1, 0, 0}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StreamCase>& info) {
+      return info.param.name;
+    });
 
 TEST(PipelineSetupTest, RefusesAStreamWithoutThreadsOrFrames) {
   PipelineConfig config;
@@ -148,7 +155,8 @@ TEST(PipelineSetupTest, ReportsAPayloadOutsideItsRecord) {
   config.frames = 1;
   config.frameSize = 8;
   const PipelineReport report = RunPipeline(config);
-  EXPECT_NE(report.setupError.find("INVALID_ARGUMENT: PayloadSize 8 is outside 16 to"),
+  EXPECT_NE(report.setupError.find(
+                "INVALID_ARGUMENT: PayloadSize 8 is outside 16 to"),
             std::string::npos)
       << report.setupError;
   EXPECT_FALSE(report.Succeeded());

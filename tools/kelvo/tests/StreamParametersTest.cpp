@@ -48,12 +48,12 @@ TEST_P(StreamGeometryTest, WholeLinesFitThePayload) {
   EXPECT_EQ(parameters.DeviceName(), "kelvo synthetic camera");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, StreamGeometryTest,
-                         ::testing::Values(GeometryCase{16, 16, 1}, GeometryCase{1023, 1023, 1},
-                                           GeometryCase{1024, 1024, 1},
-                                           GeometryCase{4097, 1024, 4},
-                                           GeometryCase{1u << 20, 1024, 1024},
-                                           GeometryCase{64u << 20, 1024, 65536}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, StreamGeometryTest,
+    ::testing::Values(GeometryCase{16, 16, 1}, GeometryCase{1023, 1023, 1},
+                      GeometryCase{1024, 1024, 1}, GeometryCase{4097, 1024, 4},
+                      GeometryCase{1u << 20, 1024, 1024},
+                      GeometryCase{64u << 20, 1024, 65536}));
 
 TEST(StreamParametersTest, APayloadOutsideItsRangeIsRefusedByItsRecord) {
   for (std::uint32_t payload : {0u, 15u, (64u << 20) + 1}) {
