@@ -202,8 +202,9 @@ class KELVOBASELIB_NODISCARD Result {
   char* description_;  // DESCRIPTION_CAPACITY bytes, or null
 };
 
-// Constructing a Result from a code and destroying it are on every status
-// path. Callers built with GCC or Clang on ELF targets inline them: the
+// Constructing a Result from a code, classifying it and destroying it are
+// on every status path. Callers built with GCC or Clang on ELF targets
+// inline them: the
 // gnu_inline definitions below serve only for inlining and never emit a
 // symbol, so every call that is not inlined still reaches the library's
 // exported definitions, which are the same code. (A Windows DLL keeps its
@@ -223,6 +224,26 @@ inline __attribute__((gnu_inline)) Result::~Result() {
     delete[] description_;
     description_ = nullptr;
   }
+}
+
+inline __attribute__((gnu_inline)) unsigned long Result::GetCode() const {
+  return code_ == 0x103u ? 0xFFFFu : (code_ & 0xFFFFu);
+}
+
+inline __attribute__((gnu_inline)) bool Result::IsOK() const {
+  return GetCode() == OK;
+}
+
+inline __attribute__((gnu_inline)) bool Result::IsPending() const {
+  return GetCode() == PENDING;
+}
+
+inline __attribute__((gnu_inline)) bool Result::IsSuccess() const {
+  return IsOK() || IsPending();
+}
+
+inline __attribute__((gnu_inline)) bool Result::IsFailure() const {
+  return !IsSuccess();
 }
 #if defined(__clang__)
 #pragma clang diagnostic pop

@@ -118,6 +118,8 @@ void Result::Set(unsigned long code, const char* format, ...) {
 
 const char* Result::GetDescription() const { return description_; }
 
+// GetCode and the member classifications: callers may inline the header's
+// definitions of them; keep the two alike.
 unsigned long Result::GetCode() const { return Normalise(code_); }
 
 unsigned long Result::GetUserCode() const { return code_ & 0xFFFFu; }
