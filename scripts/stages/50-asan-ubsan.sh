@@ -5,12 +5,7 @@ set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
 build="$KELVO_ROOT/build/asan-ubsan"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-kelvo_configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKELVOBASELIB_BUILD_EXAMPLES=OFF \
-  -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+kelvo_configure_sanitized "$build" address,undefined -fno-sanitize-recover=all
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   kelvo_ctest "$build"

@@ -9,12 +9,10 @@ kelvo_install_native
 kelvo_apt_install clang libclang-rt-14-dev
 seconds="${FUZZ_SECONDS:-60}"
 build="$KELVO_ROOT/build/fuzz"
-kelvo_configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELVOBASELIB_BUILD_EXAMPLES=OFF \
-  -DKELVOBASELIB_BUILD_FUZZERS=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+# Coverage instrumentation everywhere; the fuzzer's main only in the targets.
+kelvo_configure_sanitized "$build" address,undefined \
+  "-fsanitize=fuzzer-no-link -fno-sanitize-recover=all" \
+  -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELVOBASELIB_BUILD_FUZZERS=ON
 status=0
 found=0
 for target in "$build"/bin/*_fuzzer; do
