@@ -52,4 +52,25 @@
 #define KELVOBASELIB_PRINTF_FORMAT(format_index, first_arg_index)
 #endif
 
+// Inline definitions for callers, exported definitions from the same text.
+//
+// A header whose hot members callers should inline keeps their definitions
+// once, in a file of include/KelvoBaseLib/internal/, each definition headed
+// by KELVOBASELIB_CALLER_INLINE. Where KELVOBASELIB_HAS_CALLER_INLINE is 1
+// the header includes that file and the definitions are gnu_inline: there
+// for inlining, never emitted, so a call the compiler does not inline (or a
+// member whose address is taken) still binds to the library's exported
+// symbol. Inside the library the macro is empty, and one source file
+// includes the same file to emit the exported definitions.
+//
+// Callers built with GCC or Clang for ELF targets inline; a Windows caller
+// always calls into the DLL, which keeps its own heap behind delete.
+#if defined(__GNUC__) && !defined(_WIN32) && !defined(KELVOBASELIB_BUILDING)
+#define KELVOBASELIB_HAS_CALLER_INLINE 1
+#define KELVOBASELIB_CALLER_INLINE inline __attribute__((gnu_inline))
+#else
+#define KELVOBASELIB_HAS_CALLER_INLINE 0
+#define KELVOBASELIB_CALLER_INLINE
+#endif
+
 #endif  // KELVOBASELIB_EXPORT_H_
