@@ -12,8 +12,8 @@
 #define KELVOBASELIB_SRC_PLATFORM_CONFIG_H_
 
 #if defined(KELVOBASELIB_HAVE_SSE2) || defined(KELVOBASELIB_HAVE_FUTEX) || \
-    defined(KELVOBASELIB_HAVE_GENERAL_REGS_ONLY) ||                      \
-    defined(KELVOBASELIB_PLATFORM_WIN32) ||                              \
+    defined(KELVOBASELIB_HAVE_GENERAL_REGS_ONLY) ||                        \
+    defined(KELVOBASELIB_PLATFORM_WIN32) ||                                \
     defined(KELVOBASELIB_PLATFORM_LINUX)
 #error "Config.h decides the KELVOBASELIB_HAVE_* and _PLATFORM_* macros itself"
 #endif
