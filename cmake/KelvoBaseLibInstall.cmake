@@ -14,15 +14,10 @@ include(CMakePackageConfigHelpers)
 
 set(_kelvo_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KelvoBaseLib)
 
-# libKelvoBaseLib.so.1.0.0 with SONAME libKelvoBaseLib.so.1: the major
-# version changes exactly when the binary interface does.
-set_target_properties(KelvoBaseLib PROPERTIES
-  VERSION ${PROJECT_VERSION}
-  SOVERSION ${PROJECT_VERSION_MAJOR})
+# The library's version, SONAME and language requirement come with the
+# target itself (src/CMakeLists.txt); installing adds where its headers are.
 target_include_directories(KelvoBaseLib PUBLIC
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-# The public headers need C++11.
-target_compile_features(KelvoBaseLib INTERFACE cxx_std_11)
 
 install(TARGETS KelvoBaseLib EXPORT KelvoBaseLibTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime

@@ -53,6 +53,44 @@ kelvo_ctest() {
   ctest --test-dir "$dir" --output-on-failure -j "$KELVO_JOBS" "$@"
 }
 
+# The configurations of the stages are the presets of CMakePresets.json;
+# preset <name> builds in build/<name>. cmake and ctest read the presets
+# from the source folder, hence the cd.
+
+# kelvo_preset_dir <preset>: the build folder of a configure preset.
+kelvo_preset_dir() {
+  echo "$KELVO_ROOT/build/$1"
+}
+
+# kelvo_preset_configure <preset> [cmake args...]
+kelvo_preset_configure() {
+  local preset="$1"; shift
+  (cd "$KELVO_ROOT" && cmake --preset "$preset" "$@" >/dev/null)
+}
+
+# kelvo_preset_build <preset> [cmake args...]
+# Configures with the preset (and the arguments, which override it) and
+# builds its targets.
+kelvo_preset_build() {
+  local preset="$1"; shift
+  kelvo_preset_configure "$preset" "$@" \
+    && (cd "$KELVO_ROOT" && cmake --build --preset "$preset" -j "$KELVO_JOBS")
+}
+
+# kelvo_preset_build_target <preset> <target> [cmake args...]
+# Configures like kelvo_preset_build and builds one target only.
+kelvo_preset_build_target() {
+  local preset="$1" target="$2"; shift 2
+  kelvo_preset_configure "$preset" "$@" \
+    && (cd "$KELVO_ROOT" && cmake --build --preset "$preset" -j "$KELVO_JOBS" --target "$target")
+}
+
+# kelvo_preset_ctest <preset> [ctest args...]: the test preset of that name.
+kelvo_preset_ctest() {
+  local preset="$1"; shift
+  (cd "$KELVO_ROOT" && ctest --preset "$preset" -j "$KELVO_JOBS" "$@")
+}
+
 # The CMake argument that selects one of the project's toolchain files
 # (cmake/toolchains/<name>.cmake).
 kelvo_toolchain_arg() {

@@ -3,6 +3,5 @@
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
-build="$KELVO_ROOT/build/native"
-kelvo_configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-kelvo_ctest "$build"
+kelvo_preset_build native
+kelvo_preset_ctest native

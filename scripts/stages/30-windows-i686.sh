@@ -8,14 +8,11 @@ source "$(dirname "$0")/../lib.sh"
 kelvo_install_windows_i686
 kelvo_install_linux_i386
 
-reference_build="$KELVO_ROOT/build/linux-i386"
-kelvo_build_target "$reference_build" KelvoBaseLib "$(kelvo_toolchain_arg linux-i386)" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
-reference="$reference_build/lib/libKelvoBaseLib.so"
+kelvo_preset_build_target linux-i386 KelvoBaseLib
+reference="$(kelvo_preset_dir linux-i386)/lib/libKelvoBaseLib.so"
 
-build="$KELVO_ROOT/build/windows-i686"
-kelvo_configure_build "$build" "$(kelvo_toolchain_arg i686-w64-mingw32)" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOBASELIB_EXPORTS_REFERENCE="$reference"
+build="$(kelvo_preset_dir windows-i686)"
+kelvo_preset_build windows-i686 -DKELVOBASELIB_EXPORTS_REFERENCE="$reference"
 kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-i386
 
 # The prefix is made once before the tests (they would make it on first use),
@@ -26,4 +23,4 @@ kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-i386
 prefix="$build/wine-prefix"
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
 "$KELVO_ROOT/cmake/wine-run.sh" "$prefix"
-kelvo_ctest "$build"
+kelvo_preset_ctest windows-i686

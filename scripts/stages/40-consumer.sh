@@ -2,14 +2,15 @@
 # The installed tree serves a program outside the project: install a build
 # into a temporary prefix, check what landed there, then build and run
 # tests/consumer once through find_package and once through pkg-config.
+# Then the same program with the library built inside it (tests/embed),
+# through add_subdirectory and through FetchContent.
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
 kelvo_apt_install pkgconf binutils
 
-build="$KELVO_ROOT/build/install-check"
-kelvo_configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBUILD_TESTING=OFF -DKELVOBASELIB_BUILD_EXAMPLES=OFF
+build="$(kelvo_preset_dir install-check)"
+kelvo_preset_build install-check
 libdir_rel=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 
 work="$(mktemp -d)"
@@ -63,3 +64,36 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/kelvo >/dev/null
 grep -qx 'prefix=/opt/kelvo' "$work/stage/opt/kelvo/$libdir_rel/pkgconfig/KelvoBaseLib.pc" \
   || fail "staged pkg-config file does not name /opt/kelvo"
 echo "consumer: installed tree serves find_package and pkg-config"
+
+# Embedded: tests/embed builds the library as part of a C++11 program with no
+# build type, through add_subdirectory and through FetchContent from an
+# archive of the sources (a local file: no network). Only the library is
+# built, with its version and SONAME; no test, tool or example comes along.
+archive="$work/KelvoBaseLib-source.tar.gz"
+tar -C "$KELVO_ROOT" --exclude=./build --exclude='./build-*' --exclude=./.git \
+  -czf "$archive" .
+check_embedded() {
+  local how="$1" dir="$2" built
+  ctest --test-dir "$dir" -N | grep -q 'Total Tests: 0' \
+    || fail "$how: the library added tests to the program"
+  # What the build made: every library and program outside CMake's own
+  # folders and the fetched sources.
+  built=$(find "$dir" \( -name CMakeFiles -o -name '*-subbuild' -o -name '*-src' \) -prune \
+            -o -type f \( -name '*.so*' -o -name '*.a' -o -perm -u+x \) -print \
+          | xargs -r -n1 basename | sort | tr '\n' ' ')
+  [ "$built" = "consumer libKelvoBaseLib.so.1.0.0 " ] \
+    || fail "$how: built '$built', expected the program and libKelvoBaseLib.so.1.0.0 only"
+  readelf -d "$dir/consumer" | grep -q 'NEEDED.*\[libKelvoBaseLib\.so\.1\]' \
+    || fail "$how: the program does not load the library by its SONAME"
+  "$dir/consumer"
+}
+cmake -S "$KELVO_ROOT/tests/embed" -B "$work/add_subdirectory" -G Ninja \
+  -DKELVO_EMBED=add_subdirectory -DKELVOBASELIB_SOURCE_DIR="$KELVO_ROOT" >/dev/null
+cmake --build "$work/add_subdirectory" -j "$KELVO_JOBS" >/dev/null
+check_embedded add_subdirectory "$work/add_subdirectory"
+cmake -S "$KELVO_ROOT/tests/embed" -B "$work/FetchContent" -G Ninja \
+  -DKELVO_EMBED=FetchContent -DKELVOBASELIB_ARCHIVE="$archive" \
+  -DFETCHCONTENT_FULLY_DISCONNECTED=OFF >/dev/null
+cmake --build "$work/FetchContent" -j "$KELVO_JOBS" >/dev/null
+check_embedded FetchContent "$work/FetchContent"
+echo "consumer: add_subdirectory and FetchContent build the library alone"

@@ -5,14 +5,13 @@ source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
 kelvo_apt_install doxygen
 
-build="$KELVO_ROOT/build/docs-check"
-cmake -S "$KELVO_ROOT" -B "$build" -G Ninja -DBUILD_TESTING=OFF \
-  -DKELVOBASELIB_BUILD_EXAMPLES=OFF >/dev/null
+build="$(kelvo_preset_dir docs-check)"
+kelvo_preset_configure docs-check
 # WARN_AS_ERROR makes Doxygen fail on a warning; the log check also catches
 # one that a Doxygen version reports without failing.
 log="$build/docs/doxygen.log"
 mkdir -p "$build/docs"
-if ! cmake --build "$build" --target docs >"$log" 2>&1; then
+if ! (cd "$KELVO_ROOT" && cmake --build --preset docs-check) >"$log" 2>&1; then
   cat "$log" >&2
   echo "docs: Doxygen failed" >&2
   exit 1

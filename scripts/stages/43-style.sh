@@ -13,10 +13,8 @@ if ! clang-format --dry-run --Werror "${sources[@]}"; then
 fi
 echo "clang-format: ${#sources[@]} files follow .clang-format"
 
-build="$KELVO_ROOT/build/tidy"
-cmake -S "$KELVO_ROOT" -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-  -DBUILD_TESTING=OFF -DKELVOBASELIB_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" -j "$KELVO_JOBS" >/dev/null  # generated files, if any
+build="$(kelvo_preset_dir tidy)"
+kelvo_preset_build tidy >/dev/null  # generated files, if any
 # The Win32 backend is checked by the Windows build; clang-tidy here sees
 # the POSIX configuration.
 mapfile -t library < <(printf '%s\n' "${sources[@]}" | grep -E '^src/.*\.cpp$' | grep -v '^src/platform/win32/')

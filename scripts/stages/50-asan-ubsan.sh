@@ -4,8 +4,7 @@
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
-build="$KELVO_ROOT/build/asan-ubsan"
-kelvo_configure_sanitized "$build" address,undefined -fno-sanitize-recover=all
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  kelvo_ctest "$build"
+# The flags and the sanitizers' options (ASAN_OPTIONS, UBSAN_OPTIONS) are
+# the asan-ubsan presets'.
+kelvo_preset_build asan-ubsan
+kelvo_preset_ctest asan-ubsan

@@ -3,6 +3,6 @@
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
-build="$KELVO_ROOT/build/tsan"
-kelvo_configure_sanitized "$build" thread ""
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" kelvo_ctest "$build"
+# The flags and TSAN_OPTIONS are the tsan presets'.
+kelvo_preset_build tsan
+kelvo_preset_ctest tsan

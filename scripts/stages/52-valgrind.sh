@@ -7,8 +7,10 @@
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_apt_install valgrind
-build="$KELVO_ROOT/build/native"
-[ -d "$build/bin" ] || { echo "missing $build: run the native stage first" >&2; exit 1; }
+kelvo_install_native
+# The native build, brought up to date (after the native stage, nothing to do).
+kelvo_preset_build native >/dev/null
+build="$(kelvo_preset_dir native)"
 supp="$KELVO_ROOT/scripts/valgrind.supp"
 status=0
 for test in "$build"/bin/*_test; do

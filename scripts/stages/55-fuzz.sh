@@ -8,11 +8,10 @@ source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
 kelvo_apt_install clang libclang-rt-14-dev
 seconds="${FUZZ_SECONDS:-60}"
-build="$KELVO_ROOT/build/fuzz"
-# Coverage instrumentation everywhere; the fuzzer's main only in the targets.
-kelvo_configure_sanitized "$build" address,undefined \
-  "-fsanitize=fuzzer-no-link -fno-sanitize-recover=all" \
-  -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELVOBASELIB_BUILD_FUZZERS=ON
+build="$(kelvo_preset_dir fuzz)"
+# Coverage instrumentation everywhere (the fuzz preset's flags); the
+# fuzzer's main only in the targets.
+kelvo_preset_build fuzz
 status=0
 found=0
 for target in "$build"/bin/*_fuzzer; do

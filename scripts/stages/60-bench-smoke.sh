@@ -5,9 +5,8 @@
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
-build="$KELVO_ROOT/build/bench"
-kelvo_configure_build "$build" -DCMAKE_BUILD_TYPE=Release -DKELVOBASELIB_BUILD_BENCHMARKS=ON \
-  -DBUILD_TESTING=OFF -DKELVOBASELIB_BUILD_EXAMPLES=OFF
+build="$(kelvo_preset_dir bench)"
+kelvo_preset_build bench
 ran=0
 for program in kelvo_bench kelvo_internal_bench; do
   binary="$build/bin/$program"
