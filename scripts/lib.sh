@@ -176,9 +176,13 @@ kelvo_elf_symbols() {
 # symbols of both libraries: by demangled name, so that one file serves
 # every architecture, and tagged arch-bits where the two differ (size_t in
 # a signature, say). A symbol already listed in debian/libkelvobaselib1.symbols
-# keeps its version; a new one gets the version given.
+# keeps its version; a new one gets the version given, with a tilde: 1.1.0~
+# sorts below 1.1.0, so that the package of that very version already fails
+# on a symbol that is gone (dpkg-gensymbols counts a symbol as lost only in
+# a package newer than the symbol's version).
 kelvo_debian_symbols() {
-  local version="$1" lib64="$2" lib32="$3" existing="$KELVO_ROOT/debian/libkelvobaselib1.symbols"
+  local version="${1%\~}~" lib64="$2" lib32="$3"
+  local existing="$KELVO_ROOT/debian/libkelvobaselib1.symbols"
   printf '%s\n' "libKelvoBaseLib.so.1 libkelvobaselib1 #MINVER#" \
     "* Build-Depends-Package: libkelvobaselib-dev"
   # The version definitions themselves (KELVOBASELIB_1.0@KELVOBASELIB_1.0).

@@ -9,7 +9,8 @@
 # A deliberate step, taken when the interface has grown or, with a new
 # major version, changed: the baseline is what released binaries rely on.
 # New symbols enter the symbols file with the version given (by default the
-# project's version in CMakeLists.txt); symbols already listed keep theirs.
+# project's version in CMakeLists.txt), written 1.1.0~ for 1.1.0; symbols
+# already listed keep theirs.
 # Say what changed in NEWS.md.
 set -eu
 source "$(dirname "$0")/lib.sh"
