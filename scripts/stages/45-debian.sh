@@ -41,7 +41,8 @@ if ! (cd "$work/kelvobaselib-$version" \
   fail "dpkg-buildpackage failed"
 fi
 # New symbols are not an error of the build; show them.
-grep -A 40 '^dpkg-gensymbols: warning' "$work/build.log" || true
+awk '/^dpkg-gensymbols: warning/ { shown = 1 } shown && !/^(dpkg-gensymbols|---|\+\+\+|@@|[-+ ] [^ ]|[-+]#)/ { shown = 0 }
+     shown' "$work/build.log"
 
 changes="$work/kelvobaselib_${version}_$(dpkg --print-architecture).changes"
 lintian --fail-on error,warning --info "$changes" 2>&1 | grep -v '^running with root privileges' \
