@@ -45,9 +45,12 @@ awk '/^dpkg-gensymbols: warning/ { shown = 1 } shown && !/^(dpkg-gensymbols|---|
      shown' "$work/build.log"
 
 changes="$work/kelvobaselib_${version}_$(dpkg --print-architecture).changes"
-lintian --fail-on error,warning --info "$changes" 2>&1 | grep -v '^running with root privileges' \
-  || true
-lintian --fail-on error,warning "$changes" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+# Informational tags are shown but do not fail.
+lintian_status=0
+lintian_report="$(lintian --fail-on error,warning --display-info "$changes" 2>&1)" \
+  || lintian_status=$?
+grep -v '^running with root privileges' <<<"$lintian_report" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings"
 echo "lintian: no error, no warning on $(basename "$changes")"
 
 debs=()
