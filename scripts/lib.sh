@@ -118,7 +118,7 @@ kelvo_install_abi() {
   kelvo_install_native && kelvo_install_linux_i386 && kelvo_apt_install abigail-tools
 }
 
-# kelvo_abi_dump <arch> <out-file>
+# kelvo_abi_dump <arch> <out-file> [abidw options...]
 # Builds the shared library for the architecture (x86_64 or i386) with debug
 # information in build/abi-<arch> and writes its ABI, as abidw reads it, to
 # the file: the exported symbols and the types they reach, counting as
@@ -127,6 +127,7 @@ kelvo_install_abi() {
 # depend on where the tree lies.
 kelvo_abi_dump() {
   local arch="$1" out="$2" dir="$KELVO_ROOT/build/abi-$1" toolchain=()
+  shift 2
   case "$arch" in
     x86_64) ;;
     i386) toolchain=("$(kelvo_toolchain_arg linux-i386)") ;;
@@ -138,7 +139,7 @@ kelvo_abi_dump() {
     >/dev/null || return 1
   (cd "$KELVO_ROOT" && abidw --headers-dir include/KelvoBaseLib --drop-private-types \
      --exported-interfaces-only --no-corpus-path --no-comp-dir-path --type-id-style hash \
-     --out-file "$out" "$dir/lib/libKelvoBaseLib.so")
+     "$@" --out-file "$out" "$dir/lib/libKelvoBaseLib.so")
 }
 
 # kelvo_abi_compare <baseline> <current>

@@ -21,8 +21,11 @@ version="${1:-$(sed -n 's/^project(KelvoBaseLib VERSION \([0-9.]*\).*/\1/p' "$KE
 [ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
 
 mkdir -p "$KELVO_ROOT/abi"
+# Without source locations: an edit that moves a declaration is no change of
+# the baseline, so its diff shows only what changed in the interface. (The
+# ABI stage's own dump keeps them, for the report.)
 for arch in $KELVO_ABI_ARCHES; do
-  kelvo_abi_dump "$arch" "$KELVO_ROOT/abi/KelvoBaseLib-$arch.abi"
+  kelvo_abi_dump "$arch" "$KELVO_ROOT/abi/KelvoBaseLib-$arch.abi" --no-show-locs
   kelvo_log "abi/KelvoBaseLib-$arch.abi"
 done
 
