@@ -13,8 +13,13 @@
     (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
 #define KELVOBASELIB_GENERAL_REGS_ONLY \
   __attribute__((target("general-regs-only")))
+// With _FORTIFY_SOURCE (distribution builds), glibc's memcpy is an
+// always-inline wrapper of the default target, which a general-regs-only
+// function cannot inline; the builtin is the same copy without the wrapper.
+#define KELVOBASELIB_LOAD_COPY __builtin_memcpy
 #else
 #define KELVOBASELIB_GENERAL_REGS_ONLY
+#define KELVOBASELIB_LOAD_COPY std::memcpy
 #endif
 
 namespace KelvoBaseLib {
@@ -26,14 +31,14 @@ namespace {
 KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load32(
     const unsigned char* at) {
   std::uint32_t value;
-  std::memcpy(&value, at, sizeof value);
+  KELVOBASELIB_LOAD_COPY(&value, at, sizeof value);
   return value;
 }
 
 KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load16(
     const unsigned char* at) {
   std::uint16_t value;
-  std::memcpy(&value, at, sizeof value);
+  KELVOBASELIB_LOAD_COPY(&value, at, sizeof value);
   return value;
 }
 

@@ -6,7 +6,9 @@
 #   check_library.sh names <library>
 #       The exported names, demangled, one a line.
 #   check_library.sh exports <library> [<reference-library>]
-#       Every exported name belongs to the namespace KelvoBaseLib. With a
+#       Every exported name belongs to the namespace KelvoBaseLib, and on ELF
+#       every exported symbol has the default version KELVOBASELIB_1.0 (the
+#       version script src/KelvoBaseLib.map). With a
 #       reference (the Linux library of the same word size, for the DLL), both
 #       export the same functions and variables, and the library exports the
 #       class data (virtual tables, type information) the reference exports.
@@ -14,6 +16,9 @@
 #       Every DLL that the DLL needs, directly or through another, is a system
 #       DLL or lies beside it (the compiler's runtime DLLs).
 set -euo pipefail
+
+# The version node of the ELF library's exported symbols.
+version_node=KELVOBASELIB_1.0
 
 die() { echo "$*" >&2; exit 1; }
 
@@ -25,10 +30,15 @@ format_of() {
   esac
 }
 
+# The ELF library's exported symbols as name@@version (name@version for a
+# non-default one, the bare name for an unversioned one), one a line. The
+# absolute symbol that stands for a version definition is not an export.
+versioned_exports() { nm -D --defined-only "$1" | awk 'NF == 3 && $2 != "A" { print $3 }'; }
+
 # Mangled names of the export table, one a line.
 mangled_exports() {
   case "$(format_of "$1")" in
-    elf) nm -D --defined-only "$1" | awk 'NF == 3 { print $3 }' ;;
+    elf) versioned_exports "$1" | sed 's/@.*//' ;;
     pe) objdump -p "$1" \
           | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' ;;
   esac
@@ -58,6 +68,15 @@ check_exports() {
   [ -z "$outside" ] || die "$(printf '%s exports names outside the namespace KelvoBaseLib:\n%s' \
                              "$lib" "$outside")"
   echo "$(basename "$lib"): $(wc -l <<<"$all") exported names, all in KelvoBaseLib"
+  if [ "$(format_of "$lib")" = elf ]; then
+    local unversioned
+    unversioned="$(versioned_exports "$lib" \
+                   | awk -v v="@@$version_node" 'substr($0, length($0) - length(v) + 1) != v' \
+                   | c++filt)"
+    [ -z "$unversioned" ] || die "$(printf 'exported without the version %s:\n%s' \
+                                   "$version_node" "$unversioned")"
+    echo "$(basename "$lib"): every exported symbol has the version $version_node"
+  fi
   [ -n "$reference" ] || return 0
 
   [ -f "$reference" ] || die "missing reference library $reference"
