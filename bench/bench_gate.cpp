@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "BusyLoops.h"
+
 namespace {
 
 using KelvoBaseLib::Gate;
@@ -48,6 +50,28 @@ BENCHMARK_TEMPLATE(BM_Std_LockUnlock, std::recursive_mutex)
     ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Std_LockUnlock, std::mutex)
     ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
+
+// The same contention with a busy loop per processor beside it: a waiter
+// that spins or yields gives its time slice to the busy loops, and the
+// owner it waits for may be the one that lost its processor.
+BENCHMARK(BM_Gate_LockUnlock)
+    ->Name("BM_Gate_LockUnlock/busy")
+    ->Setup(kelvo_bench::StartBusyLoops)
+    ->Teardown(kelvo_bench::StopBusyLoops)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Std_LockUnlock, std::recursive_mutex)
+    ->Name("BM_Std_LockUnlock<std::recursive_mutex>/busy")
+    ->Setup(kelvo_bench::StartBusyLoops)
+    ->Teardown(kelvo_bench::StopBusyLoops)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Std_LockUnlock, std::mutex)
+    ->Name("BM_Std_LockUnlock<std::mutex>/busy")
+    ->Setup(kelvo_bench::StartBusyLoops)
+    ->Teardown(kelvo_bench::StopBusyLoops)
     ->Threads(4)
     ->UseRealTime();
 

@@ -8,7 +8,7 @@ they can. A benchmark that did not run (no AVX2 on the processor, a family
 without a benchmark yet) gives a row marked "not measured".
 
     report.py --results FILE.json... --machine FILE --markdown OUT.md
-              --plot-data OUT.dat
+              --plot-data OUT.dat [--scaling-data OUT.dat]
 """
 
 import argparse
@@ -67,12 +67,19 @@ ROWS = [
     Row("Gate", "Lock + Unlock, uncontended", "BM_Gate_LockUnlock/real_time/threads:1",
         RECURSIVE + "1", "std::recursive_mutex", target=within(1.1), wording="within 1.1x"),
     Row("Gate", "Lock + Unlock, uncontended", "BM_Gate_LockUnlock/real_time/threads:1",
-        MUTEX + "1", "std::mutex"),
+        MUTEX + "1", "std::mutex", target=1.0, wording="no slower"),
     Row("Gate", "Lock + Unlock, 4 threads contending",
         "BM_Gate_LockUnlock/real_time/threads:4", RECURSIVE + "4", "std::recursive_mutex",
         target=1.0, wording="no slower"),
     Row("Gate", "Lock + Unlock, 4 threads contending",
         "BM_Gate_LockUnlock/real_time/threads:4", MUTEX + "4", "std::mutex"),
+    Row("Gate", "Lock + Unlock, 4 threads contending, a busy loop per processor beside",
+        "BM_Gate_LockUnlock/busy/real_time/threads:4",
+        "BM_Std_LockUnlock<std::recursive_mutex>/busy/real_time/threads:4",
+        "std::recursive_mutex", target=1.0, wording="no slower"),
+    Row("Gate", "Lock + Unlock, 4 threads contending, a busy loop per processor beside",
+        "BM_Gate_LockUnlock/busy/real_time/threads:4",
+        "BM_Std_LockUnlock<std::mutex>/busy/real_time/threads:4", "std::mutex"),
     Row("Gate", "re-entry by the owner", "BM_Gate_Reentry", "BM_Std_RecursiveReentry",
         "std::recursive_mutex"),
     Row("LockScope", "hold a Gate for a scope", "BM_LockScope_OverGate",
@@ -306,6 +313,64 @@ def plot_data(medians, path):
             out.write(" ".join(cells) + "\n")
 
 
+# How the Gate and the automatic-reset Event scale with threads
+# (bench_scaling.cpp): the series of the table and of the plot, in column
+# order.
+SCALING_SERIES = [
+    ("Gate", "BM_Scaling_Lock<Gate>"),
+    ("std::recursive_mutex", "BM_Scaling_Lock<std::recursive_mutex>"),
+    ("std::mutex", "BM_Scaling_Lock<std::mutex>"),
+    ("Event (automatic reset)", "BM_Scaling_PingPong<AutoResetEventSignal>"),
+    ("std::binary_semaphore", "BM_Scaling_PingPong<BinarySemaphoreSignal>"),
+    ("mutex + condition variable event", "BM_Scaling_PingPong<CondVarSignal>"),
+]
+
+
+def scaling_name(series, threads):
+    return "%s/real_time/threads:%d" % (series, threads)
+
+
+def scaling_threads(medians):
+    counts = set()
+    for name in medians:
+        for _, series in SCALING_SERIES:
+            prefix = series + "/real_time/threads:"
+            if name.startswith(prefix):
+                counts.add(int(name[len(prefix):]))
+    return sorted(counts)
+
+
+def scaling_table(medians):
+    counts = scaling_threads(medians)
+    if not counts:
+        return ["", "Not measured."]
+    lines = [
+        "",
+        "| threads | " + " | ".join(label for label, _ in SCALING_SERIES) + " |",
+        "|" + "---|" * (len(SCALING_SERIES) + 1),
+    ]
+    for threads in counts:
+        cells = []
+        for _, series in SCALING_SERIES:
+            entry = medians.get(scaling_name(series, threads))
+            cells.append(show_value(nanoseconds(entry), TIME) if entry else "-")
+        lines.append("| %d | %s |" % (threads, " | ".join(cells)))
+    return lines
+
+
+def scaling_plot_data(medians, path):
+    """Columns: threads, then ns per operation of each series in
+    SCALING_SERIES order; '?' where a value is missing."""
+    with open(path, "w") as out:
+        out.write("# threads " + " ".join(series for _, series in SCALING_SERIES) + "\n")
+        for threads in scaling_threads(medians):
+            cells = [str(threads)]
+            for _, series in SCALING_SERIES:
+                entry = medians.get(scaling_name(series, threads))
+                cells.append("%.4f" % nanoseconds(entry) if entry else "?")
+            out.write(" ".join(cells) + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", nargs="+", required=True)
@@ -313,6 +378,8 @@ def main():
     parser.add_argument("--markdown", required=True)
     parser.add_argument("--plot-data", required=True)
     parser.add_argument("--plot", default="benchmark-copy.png")
+    parser.add_argument("--scaling-data")
+    parser.add_argument("--scaling-plot", default="benchmark-scaling.png")
     arguments = parser.parse_args()
 
     medians, context = load_medians(arguments.results)
@@ -367,11 +434,29 @@ def main():
     lines += [
         "",
         "![Copy throughput by size](%s)" % arguments.plot,
+    ]
+    lines += [
+        "",
+        "## Scaling with threads",
+        "",
+        "From one thread to four times as many threads as processors (counts made",
+        "even). Left, every thread takes one shared lock around a tiny critical",
+        "section: the run's wall time over the Lock + Unlock pairs of all threads.",
+        "Right, threads 2k and 2k+1 hand a signal back and forth over a pair of",
+        "one-shot signals of their own (a thread alone signals itself): the wall",
+        "time over all hand-offs. Lower is better.",
+    ]
+    lines += scaling_table(medians)
+    lines += [
+        "",
+        "![Gate and Event scaling with threads](%s)" % arguments.scaling_plot,
         "",
     ]
     with open(arguments.markdown, "w") as out:
         out.write("\n".join(lines))
     plot_data(medians, arguments.plot_data)
+    if arguments.scaling_data:
+        scaling_plot_data(medians, arguments.scaling_data)
 
 
 if __name__ == "__main__":

@@ -4,12 +4,13 @@
 // Every text is built from the input's bytes in a heap buffer exactly as
 // long as the contract needs (the text and its NUL, a list and its two
 // NULs), so AddressSanitizer catches any read past what the caller gave.
-// The texts may hold NULs of their own, may be far longer than their fields
-// and may be null. After every operation the fuzzer checks that each getter
-// points into the record and that every text it returns ends inside the
-// record, that the record matches the model (cut texts, type, words, flags,
-// value names), that SetValue follows its table and that a failed SetValue
-// leaves every byte of the record as it was.
+// The texts may hold NULs of their own, may be far longer than their fields,
+// may be null, and may point into the record being written (a name it
+// returned, its own text), which must copy them all the same. After every
+// operation the fuzzer checks that each getter points into the record and that
+// every text it returns ends inside the record, that the record matches the
+// model (cut texts, type, words, flags, value names), that SetValue follows its
+// table and that a failed SetValue leaves every byte of the record as it was.
 
 #include <KelvoBaseLib/DeviceParameter.h>
 
@@ -36,11 +37,13 @@ void Check(bool condition) {
 constexpr std::size_t kMaxText = 700;  // well past the longest field (504)
 
 // What the caller passes: an owned buffer of exactly the needed length, or
-// null when the input asked for a null pointer.
+// null when the input asked for a null pointer, or a pointer into the
+// record itself, with `buffer` a copy of what it pointed to beforehand.
 template <typename Char>
 struct Text {
   std::unique_ptr<Char[]> buffer;
-  const Char* Get() const { return buffer.get(); }
+  const Char* own = nullptr;
+  const Char* Get() const { return own != nullptr ? own : buffer.get(); }
   // The text up to its first NUL, as the library reads it.
   std::basic_string<Char> AsString() const {
     return buffer ? std::basic_string<Char>(buffer.get())
@@ -48,13 +51,67 @@ struct Text {
   }
 };
 
-// `terminators` NULs after the data (1 for a text, 2 for a list of names).
-// Wide characters take 16 bits of input each, as on Windows.
+// The texts a record hands out, of one character type.
+void OwnTexts(const DeviceParameter& p, std::uint8_t pick,
+              std::vector<const wchar_t*>* texts) {
+  texts->push_back(p.GetName());
+  texts->push_back(p.GetDefaultString());
+  texts->push_back(p.GetValueString());
+  texts->push_back(p.GetValueName(pick % 4));
+}
+void OwnTexts(const DeviceParameter& p, std::uint8_t,
+              std::vector<const char*>* texts) {
+  texts->push_back(p.GetDescription());
+  texts->push_back(p.GetUnit());
+}
+
+// A text from one of `record`'s own fields, a few characters into it, for
+// the Init* or SetValue that then writes the record: it must copy the text
+// as it copies any other. A list (`terminators` 2) must end with two NULs
+// inside the record, as the caller's contract has it; where the chosen
+// field holds none, the text is null instead.
 template <typename Char>
-Text<Char> TakeText(FuzzInput& input, std::size_t terminators) {
+Text<Char> TakeOwnText(FuzzInput& input, std::size_t terminators,
+                       const DeviceParameter& record) {
+  Text<Char> text;
+  const std::uint8_t pick = input.Take<std::uint8_t>();
+  const std::uint8_t skip = input.Take<std::uint8_t>() % 8;
+  std::vector<const Char*> texts;
+  OwnTexts(record, pick, &texts);
+  const Char* chosen = texts[(pick >> 2) % texts.size()];
+  if (chosen == nullptr) return text;
+  const Char* end = reinterpret_cast<const Char*>(
+      reinterpret_cast<const char*>(&record) + sizeof record);
+  for (std::size_t i = 0; i < skip && chosen[0] != 0; ++i) ++chosen;
+  // The copy runs to the text's NUL, or for a list to its second NUL.
+  std::size_t length = 0;
+  for (;;) {
+    if (chosen + length >= end) return text;  // no list ends in the record
+    if (chosen[length] == 0 &&
+        (terminators == 1 ||
+         (chosen + length + 1 < end && chosen[length + 1] == 0))) {
+      break;
+    }
+    ++length;
+  }
+  text.buffer.reset(new Char[length + terminators]);
+  std::copy(chosen, chosen + length + terminators, text.buffer.get());
+  text.own = chosen;
+  return text;
+}
+
+// `terminators` NULs after the data (1 for a text, 2 for a list of names).
+// Wide characters take 16 bits of input each, as on Windows. Mode bits 5
+// and 6 together take the text from `record` itself.
+template <typename Char>
+Text<Char> TakeText(FuzzInput& input, std::size_t terminators,
+                    const DeviceParameter& record) {
   Text<Char> text;
   const std::uint8_t mode = input.Take<std::uint8_t>();
   if (mode % 16 == 0) return text;  // null
+  if ((mode & 0x60) == 0x60) {
+    return TakeOwnText<Char>(input, terminators, record);
+  }
   const std::size_t length = input.Take<std::uint16_t>() % (kMaxText + 1);
   text.buffer.reset(new Char[length + terminators]);
   for (std::size_t i = 0; i < length; ++i) {
@@ -347,8 +404,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         const std::uint32_t id = input.Take<std::uint8_t>() % 4 == 0
                                      ? DeviceParameter::INVALID_ID
                                      : input.Take<std::uint8_t>();
-        const Text<wchar_t> name = TakeText<wchar_t>(input, 1);
-        const Text<char> description = TakeText<char>(input, 1);
+        const Text<wchar_t> name = TakeText<wchar_t>(input, 1, p);
+        const Text<char> description = TakeText<char>(input, 1, p);
         p.InitCommon(id, name.Get(), description.Get());
         m.id = id;
         m.name = Cut(name.AsString(), DeviceParameter::NAME_CAPACITY);
@@ -360,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         const std::uint32_t minimum = input.Take<std::uint8_t>();
         const std::uint32_t maximum = input.Take<std::uint8_t>();
         const std::uint32_t fallback = input.Take<std::uint8_t>();
-        const Text<char> unit = TakeText<char>(input, 1);
+        const Text<char> unit = TakeText<char>(input, 1, p);
         p.InitDWord(minimum, maximum, fallback, unit.Get());
         m.type = DeviceParameter::TYPE_DWORD;
         m.min = minimum;
@@ -372,19 +429,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       case 2: {
         const std::uint32_t count = input.Take<std::uint8_t>() % 8;
         const std::uint32_t fallback = input.Take<std::uint8_t>() % 10;
-        const Text<wchar_t> names = TakeText<wchar_t>(input, 2);
+        const Text<wchar_t> names = TakeText<wchar_t>(input, 2, p);
         p.InitEnum(count, names.Get(), fallback);
         m.type = DeviceParameter::TYPE_ENUM;
         m.min = 0;
         m.max = count - 1u;
         m.defaultDWord = m.valueDWord = fallback;
         std::fill(m.valueNames.begin(), m.valueNames.end(), 0);
-        const std::size_t kept = KeptLength(names.Get());
-        std::copy(names.Get(), names.Get() + kept, m.valueNames.begin());
+        // From the copy: a list of the record's own has been written over.
+        const wchar_t* given = names.buffer.get();
+        const std::size_t kept = KeptLength(given);
+        std::copy(given, given + kept, m.valueNames.begin());
         break;
       }
       case 3: {
-        const Text<wchar_t> text = TakeText<wchar_t>(input, 1);
+        const Text<wchar_t> text = TakeText<wchar_t>(input, 1, p);
         p.InitString(text.Get());
         m.type = DeviceParameter::TYPE_STRING;
         m.defaultString = m.valueString =
@@ -395,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         SetNumber(p, m, TakeNumber(input, m));
         break;
       case 5:
-        SetText(p, m, TakeText<wchar_t>(input, 1));
+        SetText(p, m, TakeText<wchar_t>(input, 1, p));
         break;
       case 6: {
         const std::uint32_t flagsBefore = p.GetFlags();

@@ -37,6 +37,10 @@
 //     that layout's bytes hold, and GetValueName gives none rather than a
 //     text that is not ended inside the list. No getter reads outside the
 //     record.
+//   - Texts and lists passed in are copied, never kept, and may point into
+//     the record itself (p.InitEnum(2, p.GetValueName(0), 0), say): each is
+//     read whole before the field it lies in is written.
+//   - SetValue with an integer of another type never cuts it to 32 bits.
 //
 // Thread safety: plain data for one thread at a time; callers that share a
 // record lock around it.
@@ -83,11 +87,13 @@ class DeviceParameter {
   ~DeviceParameter() = default;
 
   // Sets the identity; type and value are untouched.
+  // REQUIRES: each text NUL-terminated, or null.
   KELVOBASELIB_API void InitCommon(std::uint32_t identifier,
                                    const wchar_t* nameText,
                                    const char* descriptionText);
   // A number: value := default. Nothing is checked here; IsValid reports a
   // default outside minimum..maximum.
+  // REQUIRES: `unitText` NUL-terminated, or null.
   KELVOBASELIB_API void InitDWord(std::uint32_t minimum, std::uint32_t maximum,
                                   std::uint32_t defaultValue,
                                   const char* unitText);
@@ -95,22 +101,40 @@ class DeviceParameter {
   // second NUL (L"Off\0On\0" as a literal, whose own NUL is the second). The
   // range is 0..count-1 in unsigned arithmetic, so a count of 0 allows any
   // value; neither count nor default is compared with the list.
+  // REQUIRES: `names` ended by two NULs within its first 504 characters, or
+  // null; a longer list is read up to 504 characters (see above).
   KELVOBASELIB_API void InitEnum(std::uint32_t count, const wchar_t* names,
                                  std::uint32_t defaultIndex);
   // A text: both the default and the current text := `text`.
+  // REQUIRES: `text` NUL-terminated, or null.
   KELVOBASELIB_API void InitString(const wchar_t* text);
 
+  // The description; empty until InitCommon.
   KELVOBASELIB_API const char* GetDescription() const;
+  // The identifier; INVALID_ID until InitCommon.
   KELVOBASELIB_API std::uint32_t GetId() const;
+  // The name; empty until InitCommon.
   KELVOBASELIB_API const wchar_t* GetName() const;
+  // The kind of value; TYPE_UNDEFINED until an InitDWord, InitEnum or
+  // InitString.
   KELVOBASELIB_API Type GetType() const;
+  // The flags word (see "Flags" above).
   KELVOBASELIB_API std::uint32_t GetFlags() const;
 
-  // Number or enumeration records; they do not look at the type.
+  // The default value or default index.
+  // REQUIRES: a number or enumeration record; on another type, the bytes of
+  // the value area.
   KELVOBASELIB_API std::uint32_t GetDefaultDWord() const;
+  // The largest value allowed.
+  // REQUIRES: a number or enumeration record; on another type, the bytes of
+  // the value area.
   KELVOBASELIB_API std::uint32_t GetMax() const;
+  // The smallest value allowed.
+  // REQUIRES: a number or enumeration record; on another type, the bytes of
+  // the value area.
   KELVOBASELIB_API std::uint32_t GetMin() const;
-  // Text records; does not look at the type.
+  // The default text.
+  // REQUIRES: a text record; on another type, the bytes of the value area.
   KELVOBASELIB_API const wchar_t* GetDefaultString() const;
 
   // The unit of a number record; null for every other type.
@@ -118,7 +142,9 @@ class DeviceParameter {
   // The value of a number or enumeration record; 0 for every other type.
   KELVOBASELIB_API std::uint32_t GetValueDWord() const;
   // With N names: the name at `index` below N, the empty text at N, null
-  // above N. Meant for enumeration records; does not look at the type.
+  // above N.
+  // REQUIRES: an enumeration record; on another type, the value area read
+  // as a list.
   KELVOBASELIB_API const wchar_t* GetValueName(std::uint32_t index) const;
   // The current text of a text record, the name of the current value of an
   // enumeration (as GetValueName), null for every other type.
@@ -146,19 +172,53 @@ class DeviceParameter {
   // stores its first 255 characters and sets VALUE_CHANGED. Number and
   // enumeration records: INVALID_DATA_FORMAT (a text is not looked up among
   // the value names). TYPE_UNDEFINED: NOT_INITIALIZED.
+  // REQUIRES: `text` NUL-terminated, or null (the empty text).
   KELVOBASELIB_API Result SetValue(const wchar_t* text);
 
-  // Every other integer goes to the number form, as it would by conversion;
-  // this is what makes SetValue(0) a number rather than an ambiguous call.
+  // Every other integer goes to the number form; this is what makes
+  // SetValue(0) a number rather than an ambiguous call. Nothing is cut to
+  // 32 bits on the way: a negative value, or one above 0xFFFFFFFF, lies
+  // outside every range, so a number or enumeration record refuses it with
+  // INVALID_ARGUMENT and stays unchanged; the other types give what the
+  // number form gives them for any number.
   template <typename Integer>
   typename std::enable_if<std::is_integral<Integer>::value &&
                               !std::is_same<Integer, std::uint32_t>::value,
                           Result>::type
   SetValue(Integer number) {
-    return SetValue(static_cast<std::uint32_t>(number));
+    if (FitsDWord(number)) return SetValue(static_cast<std::uint32_t>(number));
+    // A text or undefined record refuses every number alike, 0 included.
+    return type_ <= TYPE_ENUM ? Result(Result::INVALID_ARGUMENT)
+                              : SetValue(std::uint32_t{0});
   }
 
  private:
+  // Whether an integer of any type is a value of the 32-bit number: chosen
+  // by signedness and width, so no instantiation compares a value with a
+  // bound its type cannot reach (which compilers warn about).
+  template <typename Integer>
+  static bool FitsDWord(Integer number) {
+    return FitsDWord(
+        number, std::integral_constant<bool, std::is_signed<Integer>::value>(),
+        std::integral_constant<bool, (sizeof(Integer) > 4)>());
+  }
+  template <typename Integer>
+  static bool FitsDWord(Integer, std::false_type, std::false_type) {
+    return true;
+  }
+  template <typename Integer>
+  static bool FitsDWord(Integer number, std::false_type, std::true_type) {
+    return (number >> 32) == 0;
+  }
+  template <typename Integer>
+  static bool FitsDWord(Integer number, std::true_type, std::false_type) {
+    return number >= 0;
+  }
+  template <typename Integer>
+  static bool FitsDWord(Integer number, std::true_type, std::true_type) {
+    return number >= 0 && (number >> 32) == 0;
+  }
+
   struct NumberLayout {
     std::uint32_t defaultDWord;
     std::uint32_t max;
@@ -202,12 +262,12 @@ class DeviceParameter {
   static_assert(sizeof(ValueArea) == sizeof(TextLayout),
                 "the text layout covers the whole value area");
 
-  std::uint32_t flags;
-  char description[DESCRIPTION_CAPACITY];
-  std::uint32_t id;
-  wchar_t name[NAME_CAPACITY];
-  Type type;
-  ValueArea value;
+  std::uint32_t flags_;
+  char description_[DESCRIPTION_CAPACITY];
+  std::uint32_t id_;
+  wchar_t name_[NAME_CAPACITY];
+  Type type_;
+  ValueArea value_;
 };
 
 // 1228 bytes with 16-bit wide characters, 2316 with 32-bit ones.

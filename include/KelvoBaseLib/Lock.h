@@ -22,6 +22,21 @@
 
 namespace KelvoBaseLib {
 
+namespace lock_internal {
+// The bytes a Gate keeps for the platform's lock: the one statement of this
+// size, part of Gate's layout. The platform layer reads it from here and
+// each backend checks that its lock fits.
+#if defined(_WIN32)
+// A CRITICAL_SECTION: 24 bytes on 32-bit Windows, 40 on 64-bit.
+constexpr std::size_t kLockStorageSize = sizeof(void*) == 4 ? 24 : 40;
+#else
+// Owner word, wait word and ownership count.
+constexpr std::size_t kLockStorageSize = sizeof(void*) + 8;
+#endif
+// The storage is a union with a pointer, so it is aligned as one.
+constexpr std::size_t kLockStorageAlignment = alignof(void*);
+}  // namespace lock_internal
+
 // The two-operation lock interface. A caller pairs each Lock with exactly one
 // Unlock; neither reports failure.
 class KELVOBASELIB_API ILockable {
@@ -62,18 +77,11 @@ class KELVOBASELIB_API Gate : public ILockable {
   void unlock() { Unlock(); }
 
  private:
-#if defined(_WIN32)
-  // A CRITICAL_SECTION: 24 bytes on 32-bit Windows, 40 on 64-bit.
-  enum {kLockStorageSize = sizeof(void*) == 4 ? 24 : 40};
-#else
-  // Owner word, ownership count and wait word.
-  enum { kLockStorageSize = sizeof(void*) + 8 };
-#endif
-  // Storage for the platform's lock, sized and aligned for it; the source
-  // checks both, so no platform type appears here.
+  // Storage for the platform's lock, sized and aligned for it; the backends
+  // check both, so no platform type appears here.
   union {
     void* alignment_;
-    unsigned char bytes_[kLockStorageSize];
+    unsigned char bytes_[lock_internal::kLockStorageSize];
   } lock_;
 };
 

@@ -21,42 +21,42 @@ const wchar_t kEmptyWide[] = L"";
 const std::uint32_t DeviceParameter::INVALID_ID;
 
 DeviceParameter::DeviceParameter()
-    : flags(kConstructedFlags), id(INVALID_ID), type(TYPE_UNDEFINED) {
+    : flags_(kConstructedFlags), id_(INVALID_ID), type_(TYPE_UNDEFINED) {
   static_assert(std::is_standard_layout<DeviceParameter>::value,
                 "the record is laid out as declared");
-  static_assert(offsetof(DeviceParameter, description) == 4 &&
-                    offsetof(DeviceParameter, id) == 132 &&
-                    offsetof(DeviceParameter, name) == 136 &&
-                    offsetof(DeviceParameter, type) ==
+  static_assert(offsetof(DeviceParameter, description_) == 4 &&
+                    offsetof(DeviceParameter, id_) == 132 &&
+                    offsetof(DeviceParameter, name_) == 136 &&
+                    offsetof(DeviceParameter, type_) ==
                         136 + NAME_CAPACITY * sizeof(wchar_t) &&
-                    offsetof(DeviceParameter, value) ==
+                    offsetof(DeviceParameter, value_) ==
                         140 + NAME_CAPACITY * sizeof(wchar_t),
                 "fields in the documented order, without padding");
   static_assert(
       offsetof(EnumLayout, valueNames) == offsetof(NumberLayout, unit),
       "the names take the place of the unit");
-  std::memset(description, 0, sizeof description);
-  std::memset(name, 0, sizeof name);
+  std::memset(description_, 0, sizeof description_);
+  std::memset(name_, 0, sizeof name_);
   // Not needed by any layout before its Init*, but it gives the getters that
   // read the value area a defined answer on a fresh record.
-  std::memset(&value, 0, sizeof value);
+  std::memset(&value_, 0, sizeof value_);
 }
 
 void DeviceParameter::InitCommon(std::uint32_t identifier,
                                  const wchar_t* nameText,
                                  const char* descriptionText) {
-  id = identifier;
-  text_fields::Fill(description, descriptionText);
-  text_fields::Fill(name, nameText);
+  id_ = identifier;
+  text_fields::Fill(description_, descriptionText);
+  text_fields::Fill(name_, nameText);
 }
 
 void DeviceParameter::InitDWord(std::uint32_t minimum, std::uint32_t maximum,
                                 std::uint32_t defaultValue,
                                 const char* unitText) {
-  NumberLayout& number = value.number;
+  NumberLayout& number = value_.number;
   number.defaultDWord = defaultValue;
   number.valueDWord = defaultValue;
-  type = TYPE_DWORD;
+  type_ = TYPE_DWORD;
   number.max = maximum;
   number.min = minimum;
   text_fields::Fill(number.unit, unitText);
@@ -64,14 +64,17 @@ void DeviceParameter::InitDWord(std::uint32_t minimum, std::uint32_t maximum,
 
 void DeviceParameter::InitEnum(std::uint32_t count, const wchar_t* names,
                                std::uint32_t defaultIndex) {
-  EnumLayout& enumeration = value.enumeration;
+  EnumLayout& enumeration = value_.enumeration;
   const std::size_t kept =
       text_fields::MeasureNames(names, VALUE_NAMES_CAPACITY);
-  std::memset(enumeration.valueNames, 0, sizeof enumeration.valueNames);
-  type = TYPE_ENUM;
+  // The list may lie in this record (a name it returned, or the text of a
+  // text record): move it first and clear only what it does not cover.
   if (kept != 0) {
-    std::memcpy(enumeration.valueNames, names, kept * sizeof(wchar_t));
+    std::memmove(enumeration.valueNames, names, kept * sizeof(wchar_t));
   }
+  std::memset(enumeration.valueNames + kept, 0,
+              (VALUE_NAMES_CAPACITY - kept) * sizeof(wchar_t));
+  type_ = TYPE_ENUM;
   enumeration.defaultDWord = defaultIndex;
   enumeration.max = count - 1u;
   enumeration.min = 0;
@@ -79,43 +82,47 @@ void DeviceParameter::InitEnum(std::uint32_t count, const wchar_t* names,
 }
 
 void DeviceParameter::InitString(const wchar_t* text) {
-  type = TYPE_STRING;
-  text_fields::Fill(value.text.defaultString, text);
-  text_fields::Fill(value.text.valueString, text);
+  type_ = TYPE_STRING;
+  TextLayout& texts = value_.text;
+  // `text` may lie in the value area (a value name of the enumeration this
+  // record was): filling the default may overwrite it, so the current text
+  // is copied from the default, which holds the same cut text.
+  text_fields::Fill(texts.defaultString, text);
+  text_fields::Fill(texts.valueString, texts.defaultString);
 }
 
-const char* DeviceParameter::GetDescription() const { return description; }
+const char* DeviceParameter::GetDescription() const { return description_; }
 
-std::uint32_t DeviceParameter::GetId() const { return id; }
+std::uint32_t DeviceParameter::GetId() const { return id_; }
 
-const wchar_t* DeviceParameter::GetName() const { return name; }
+const wchar_t* DeviceParameter::GetName() const { return name_; }
 
-DeviceParameter::Type DeviceParameter::GetType() const { return type; }
+DeviceParameter::Type DeviceParameter::GetType() const { return type_; }
 
-std::uint32_t DeviceParameter::GetFlags() const { return flags; }
+std::uint32_t DeviceParameter::GetFlags() const { return flags_; }
 
 std::uint32_t DeviceParameter::GetDefaultDWord() const {
-  return value.number.defaultDWord;
+  return value_.number.defaultDWord;
 }
 
-std::uint32_t DeviceParameter::GetMax() const { return value.number.max; }
+std::uint32_t DeviceParameter::GetMax() const { return value_.number.max; }
 
-std::uint32_t DeviceParameter::GetMin() const { return value.number.min; }
+std::uint32_t DeviceParameter::GetMin() const { return value_.number.min; }
 
 const wchar_t* DeviceParameter::GetDefaultString() const {
-  return value.text.defaultString;
+  return value_.text.defaultString;
 }
 
 const char* DeviceParameter::GetUnit() const {
-  return type == TYPE_DWORD ? value.number.unit : nullptr;
+  return type_ == TYPE_DWORD ? value_.number.unit : nullptr;
 }
 
 std::uint32_t DeviceParameter::GetValueDWord() const {
-  return type <= TYPE_ENUM ? value.number.valueDWord : 0;
+  return type_ <= TYPE_ENUM ? value_.number.valueDWord : 0;
 }
 
 const wchar_t* DeviceParameter::GetValueName(std::uint32_t index) const {
-  text_fields::NameCursor cursor(value.enumeration.valueNames,
+  text_fields::NameCursor cursor(value_.enumeration.valueNames,
                                  VALUE_NAMES_CAPACITY);
   // Once the walk is over it stays over, so this ends within one pass over
   // the list whatever the index.
@@ -126,32 +133,32 @@ const wchar_t* DeviceParameter::GetValueName(std::uint32_t index) const {
 }
 
 const wchar_t* DeviceParameter::GetValueString() const {
-  switch (type) {
+  switch (type_) {
     case TYPE_ENUM:
-      return GetValueName(value.enumeration.valueDWord);
+      return GetValueName(value_.enumeration.valueDWord);
     case TYPE_STRING:
-      return value.text.valueString;
+      return value_.text.valueString;
     default:
       return nullptr;
   }
 }
 
 bool DeviceParameter::IsValid() const {
-  if (description[0] == 0) return false;
-  if (id == INVALID_ID) return false;
-  if (name[0] == 0) return false;
-  switch (type) {
+  if (description_[0] == 0) return false;
+  if (id_ == INVALID_ID) return false;
+  if (name_[0] == 0) return false;
+  switch (type_) {
     case TYPE_DWORD:
       break;
     case TYPE_ENUM:
-      if (value.enumeration.valueNames[0] == 0) return false;
+      if (value_.enumeration.valueNames[0] == 0) return false;
       break;
     case TYPE_STRING:
       return true;
     default:
       return false;
   }
-  const NumberLayout& number = value.number;
+  const NumberLayout& number = value_.number;
   return number.defaultDWord <= number.max &&
          number.min <= number.defaultDWord && number.min <= number.max &&
          number.valueDWord <= number.max && number.valueDWord >= number.min;
@@ -159,16 +166,16 @@ bool DeviceParameter::IsValid() const {
 
 bool DeviceParameter::CompareInfo(const DeviceParameter& other) const {
   if (!IsValid() || !other.IsValid()) return false;
-  if (std::strcmp(description, other.description) != 0) return false;
-  if (id != other.id) return false;
-  if (std::wcscmp(name, other.name) != 0) return false;
-  if (type != other.type) return false;
-  if (type != TYPE_ENUM) return true;
+  if (std::strcmp(description_, other.description_) != 0) return false;
+  if (id_ != other.id_) return false;
+  if (std::wcscmp(name_, other.name_) != 0) return false;
+  if (type_ != other.type_) return false;
+  if (type_ != TYPE_ENUM) return true;
   // Name by name, as GetValueName gives them for 0, 1, 2, ...: equal lists
   // run out together.
-  text_fields::NameCursor mine(value.enumeration.valueNames,
+  text_fields::NameCursor mine(value_.enumeration.valueNames,
                                VALUE_NAMES_CAPACITY);
-  text_fields::NameCursor theirs(other.value.enumeration.valueNames,
+  text_fields::NameCursor theirs(other.value_.enumeration.valueNames,
                                  VALUE_NAMES_CAPACITY);
   for (;;) {
     const wchar_t* a = mine.Current();
@@ -181,14 +188,14 @@ bool DeviceParameter::CompareInfo(const DeviceParameter& other) const {
 }
 
 void DeviceParameter::SetDefault() {
-  switch (type) {
+  switch (type_) {
     case TYPE_DWORD:
     case TYPE_ENUM:
-      value.number.valueDWord = value.number.defaultDWord;
+      value_.number.valueDWord = value_.number.defaultDWord;
       break;
     case TYPE_STRING:
-      std::memcpy(value.text.valueString, value.text.defaultString,
-                  sizeof value.text.valueString);
+      std::memcpy(value_.text.valueString, value_.text.defaultString,
+                  sizeof value_.text.valueString);
       break;
     default:
       break;
@@ -196,16 +203,16 @@ void DeviceParameter::SetDefault() {
 }
 
 Result DeviceParameter::SetValue(std::uint32_t number) {
-  switch (type) {
+  switch (type_) {
     case TYPE_DWORD:
     case TYPE_ENUM: {
-      NumberLayout& words = value.number;
+      NumberLayout& words = value_.number;
       if (number < words.min || number > words.max) {
         return Result(Result::INVALID_ARGUMENT);
       }
       if (number != words.valueDWord) {
         words.valueDWord = number;
-        flags |= VALUE_CHANGED;
+        flags_ |= VALUE_CHANGED;
       }
       return Result(Result::OK);
     }
@@ -217,14 +224,14 @@ Result DeviceParameter::SetValue(std::uint32_t number) {
 }
 
 Result DeviceParameter::SetValue(const wchar_t* text) {
-  switch (type) {
+  switch (type_) {
     case TYPE_STRING: {
       const wchar_t* given = text != nullptr ? text : kEmptyWide;
       // Against the whole given text: a text cut on the way in never equals
       // its stored form, so setting it again counts as a change.
-      if (std::wcscmp(value.text.valueString, given) != 0) {
-        text_fields::Fill(value.text.valueString, given);
-        flags |= VALUE_CHANGED;
+      if (std::wcscmp(value_.text.valueString, given) != 0) {
+        text_fields::Fill(value_.text.valueString, given);
+        flags_ |= VALUE_CHANGED;
       }
       return Result(Result::OK);
     }

@@ -10,19 +10,23 @@
 #define KELVOBASELIB_PARAMETER_TEXTFIELDS_H_
 
 #include <cstddef>
+#include <cstring>
 
 namespace KelvoBaseLib {
 namespace text_fields {
 
 // Copies `source` into `field`, cut at capacity - 1 characters; a null
-// source is the empty text.
+// source is the empty text. The source may overlap the field (a text taken
+// from the same record): it is measured before anything is written, and
+// moved as memmove moves.
 template <typename Char, std::size_t kCapacity>
 void Fill(Char (&field)[kCapacity], const Char* source) {
-  std::size_t i = 0;
+  std::size_t length = 0;
   if (source != nullptr) {
-    for (; i + 1 < kCapacity && source[i] != 0; ++i) field[i] = source[i];
+    while (length + 1 < kCapacity && source[length] != 0) ++length;
+    if (length != 0) std::memmove(field, source, length * sizeof(Char));
   }
-  for (; i < kCapacity; ++i) field[i] = 0;
+  std::memset(field + length, 0, (kCapacity - length) * sizeof(Char));
 }
 
 // How many leading characters of `names` to keep in a list field of

@@ -9,6 +9,8 @@
 #ifndef KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
 #define KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
 
+#include <KelvoBaseLib/Lock.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,12 +23,10 @@ namespace platform {
 // Blocking mutual exclusion, re-entry by the owning thread, ownership
 // counted per Enter and released by as many Leave calls on that thread.
 
-#if defined(_WIN32)
-constexpr std::size_t kRecursiveLockSize = sizeof(void*) == 4 ? 24 : 40;
-#else
-constexpr std::size_t kRecursiveLockSize = sizeof(void*) + 8;
-#endif
-constexpr std::size_t kRecursiveLockAlignment = alignof(void*);
+// The size is Gate's, stated in the public header, which holds the storage.
+constexpr std::size_t kRecursiveLockSize = lock_internal::kLockStorageSize;
+constexpr std::size_t kRecursiveLockAlignment =
+    lock_internal::kLockStorageAlignment;
 
 void RecursiveLockInit(void* storage);
 void RecursiveLockDestroy(void* storage);

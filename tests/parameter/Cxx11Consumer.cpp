@@ -18,4 +18,13 @@ std::uint32_t ValueAfterSetZeroFromCxx11(unsigned long* code) {
   return parameter.GetValueDWord();
 }
 
+std::uint32_t ValueAfterWideIntegersFromCxx11(unsigned long* tooWide,
+                                              unsigned long* negative) {
+  KelvoBaseLib::DeviceParameter parameter;
+  parameter.InitDWord(0, 9, 5, "u");
+  *tooWide = parameter.SetValue(0x100000005LL).GetCode();
+  *negative = parameter.SetValue(-1).GetCode();
+  return parameter.GetValueDWord();
+}
+
 }  // namespace kelvo_test

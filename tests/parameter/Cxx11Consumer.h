@@ -15,6 +15,11 @@ const std::uint32_t& InvalidIdSeenFromCxx11();
 // its value, and the code SetValue returned.
 std::uint32_t ValueAfterSetZeroFromCxx11(unsigned long* code);
 
+// The same record after SetValue(0x100000005LL) and SetValue(-1), compiled
+// as C++11: its value, and the codes the two calls returned.
+std::uint32_t ValueAfterWideIntegersFromCxx11(unsigned long* tooWide,
+                                              unsigned long* negative);
+
 }  // namespace kelvo_test
 
 #endif  // KELVOBASELIB_TESTS_PARAMETER_CXX11CONSUMER_H_

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "Cxx11Consumer.h"
 #include "ParameterRecords.h"
 
 namespace kelvo_test {
@@ -135,6 +136,103 @@ TEST(DeviceParameterValueTest, IntegerLiteralsAreNumbers) {
   DeviceParameter text = Text(L"abc");
   EXPECT_EQ(text.SetValue(0).GetCode(), Result::INVALID_DATA_FORMAT);
   EXPECT_STREQ(text.GetValueString(), L"abc");
+}
+
+// SetValue with integers of other types: nothing is cut to 32 bits on the
+// way. `set` makes one call; a refused call leaves every byte as it was.
+struct WideIntegerCase {
+  const char* what;
+  DeviceParameter (*make)();
+  Result (*set)(DeviceParameter&);
+  unsigned long code;
+  std::uint32_t valueAfter;
+};
+
+void PrintTo(const WideIntegerCase& c, std::ostream* os) { *os << c.what; }
+
+// Count 0: the range is 0..0xFFFFFFFF, so only a value that does not fit
+// 32 bits can lie outside it.
+DeviceParameter AnyIndexRecord() { return Enumeration(0); }
+
+class DeviceParameterWideIntegers
+    : public ::testing::TestWithParam<WideIntegerCase> {};
+
+TEST_P(DeviceParameterWideIntegers, AreNeverCutTo32Bits) {
+  const WideIntegerCase& c = GetParam();
+  DeviceParameter parameter = c.make();
+  const DeviceParameter before = parameter;
+  const Result result = c.set(parameter);
+  EXPECT_EQ(result.GetCode(), c.code);
+  EXPECT_EQ(result.GetDescription(), nullptr);
+  EXPECT_EQ(parameter.GetValueDWord(), c.valueAfter);
+  if (c.code != Result::OK) {
+    EXPECT_TRUE(SameBytes(parameter, before));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWidth, DeviceParameterWideIntegers,
+    ::testing::Values(
+        // 0x10000000F would be 15, the value already held.
+        WideIntegerCase{
+            "0x10000000F into 10..20", NumberRecord,
+            [](DeviceParameter& p) { return p.SetValue(0x10000000FULL); },
+            Result::INVALID_ARGUMENT, 15},
+        WideIntegerCase{"0x100000010 into 10..20", NumberRecord,
+                        [](DeviceParameter& p) {
+                          return p.SetValue(std::int64_t{0x100000010LL});
+                        },
+                        Result::INVALID_ARGUMENT, 15},
+        WideIntegerCase{"2^32 into any index", AnyIndexRecord,
+                        [](DeviceParameter& p) {
+                          return p.SetValue(std::uint64_t{1} << 32);
+                        },
+                        Result::INVALID_ARGUMENT, 0},
+        WideIntegerCase{"-1 into any index", AnyIndexRecord,
+                        [](DeviceParameter& p) { return p.SetValue(-1); },
+                        Result::INVALID_ARGUMENT, 0},
+        WideIntegerCase{"signed char -1 into any index", AnyIndexRecord,
+                        [](DeviceParameter& p) {
+                          return p.SetValue(static_cast<signed char>(-1));
+                        },
+                        Result::INVALID_ARGUMENT, 0},
+        WideIntegerCase{"short -2 into any index", AnyIndexRecord,
+                        [](DeviceParameter& p) {
+                          return p.SetValue(static_cast<short>(-2));
+                        },
+                        Result::INVALID_ARGUMENT, 0},
+        WideIntegerCase{
+            "INT64_MIN into any index", AnyIndexRecord,
+            [](DeviceParameter& p) { return p.SetValue(INT64_MIN); },
+            Result::INVALID_ARGUMENT, 0},
+        WideIntegerCase{"0xFFFFFFFF as 64 bits into any index", AnyIndexRecord,
+                        [](DeviceParameter& p) {
+                          return p.SetValue(std::uint64_t{0xFFFFFFFFu});
+                        },
+                        Result::OK, 0xFFFFFFFFu},
+        WideIntegerCase{"long long 16 into 10..20", NumberRecord,
+                        [](DeviceParameter& p) { return p.SetValue(16LL); },
+                        Result::OK, 16},
+        WideIntegerCase{"true into any index", AnyIndexRecord,
+                        [](DeviceParameter& p) { return p.SetValue(true); },
+                        Result::OK, 1},
+        // The other types refuse every number with their own code.
+        WideIntegerCase{"2^32 into a text", TextRecord,
+                        [](DeviceParameter& p) {
+                          return p.SetValue(std::uint64_t{1} << 32);
+                        },
+                        Result::INVALID_DATA_FORMAT, 0},
+        WideIntegerCase{"-1 into a fresh record", Fresh,
+                        [](DeviceParameter& p) { return p.SetValue(-1LL); },
+                        Result::NOT_INITIALIZED, 0}));
+
+TEST(DeviceParameterValueTest, WideIntegersAreRefusedFromCxx11Too) {
+  unsigned long tooWide = 0;
+  unsigned long negative = 0;
+  // The record 0..9 with default 5 after both calls.
+  EXPECT_EQ(ValueAfterWideIntegersFromCxx11(&tooWide, &negative), 5u);
+  EXPECT_EQ(tooWide, static_cast<unsigned long>(Result::INVALID_ARGUMENT));
+  EXPECT_EQ(negative, static_cast<unsigned long>(Result::INVALID_ARGUMENT));
 }
 
 TEST(DeviceParameterValueTest, ChangedFlagOnceSetStaysSet) {

@@ -107,5 +107,39 @@ TEST(GateTest, SerialisesACounterUnderContention) {
   EXPECT_EQ(counter, long{kThreads} * kIncrements);
 }
 
+// The gate tells threads apart by a name of the thread's own; threads that
+// end and are replaced (and may reuse an ended thread's memory) never pass
+// for the owner, and a thread that ended after its last Unlock leaves
+// nothing behind. Deterministic: try_lock never waits.
+TEST(GateTest, ThreadsThatComeAndGoNeverPassForTheOwner) {
+  Gate gate;
+  gate.Lock();
+  for (int i = 0; i < 64; ++i) {
+    bool taken = true;
+    std::thread([&] { taken = gate.try_lock(); }).join();
+    EXPECT_FALSE(taken) << "thread " << i;
+  }
+  gate.Unlock();
+
+  for (int i = 0; i < 64; ++i) {
+    bool takenTwice = false;
+    bool freeAfterOneUnlockEach = false;
+    std::thread([&] {
+      takenTwice = gate.try_lock() && gate.try_lock();
+      gate.unlock();
+      gate.unlock();
+    }).join();
+    // Free again: this thread is not mistaken for the one that ended.
+    std::thread([&] {
+      freeAfterOneUnlockEach = gate.try_lock();
+      if (freeAfterOneUnlockEach) gate.unlock();
+    }).join();
+    EXPECT_TRUE(takenTwice) << "thread " << i;
+    EXPECT_TRUE(freeAfterOneUnlockEach) << "thread " << i;
+  }
+  EXPECT_TRUE(gate.try_lock());
+  gate.unlock();
+}
+
 }  // namespace
 }  // namespace KelvoBaseLib

@@ -1,8 +1,27 @@
 // The re-entrant lock of the POSIX backend: an owner word and a count in
 // front of a futex-based mutex. Re-entry costs one relaxed load and an
-// increment; an uncontended first Enter one compare-and-swap.
-
-#include <pthread.h>
+// increment; an uncontended first Enter one compare-and-swap, and the last
+// Leave one exchange. Neither makes a call on the way: the thread's name is
+// an offset from the thread pointer, and the sleeping is out of line.
+//
+// Memory orderings, the weakest that hold on a weakly ordered processor:
+//   - `word` is the mutex. Taking it (the compare-and-swap, the exchange of
+//     the slow path) is acquire, giving it back (the exchange in Leave) is
+//     release: that pair is what orders the critical sections one after the
+//     other. Every change of `word` is a read-modify-write of that one
+//     location, so the announcement of a waiter and the Leave that must see
+//     it are ordered by the location's modification order alone, and the
+//     futex call compares the word with what the waiter expects atomically
+//     with going to sleep. Nothing here needs sequential consistency.
+//   - `owner` is relaxed throughout. A thread stores its own name only
+//     after taking `word` and stores 0 before giving it back; as the only
+//     writer of its own name, a thread that reads it knows it owns the lock
+//     (coherence of one location, which relaxed accesses keep). The 0
+//     stored in Leave precedes the release exchange, so the next owner's
+//     acquire orders its own store after that 0: the 0 can never land on
+//     top of the next owner's name.
+//   - `depth` is plain data of the owner, handed from owner to owner by the
+//     same acquire and release.
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +40,7 @@ constexpr std::uint32_t kHeld = 1;
 constexpr std::uint32_t kHeldWithWaiters = 2;
 
 struct RecursiveLock {
-  std::atomic<std::uintptr_t> owner;  // pthread_self() of the owner, or 0
+  std::atomic<std::uintptr_t> owner;  // CurrentThread() of the owner, or 0
   std::atomic<std::uint32_t> word;
   std::uint32_t depth;  // touched only by the owner
 };
@@ -30,23 +49,53 @@ inline RecursiveLock* AsLock(void* storage) {
   return static_cast<RecursiveLock*>(storage);
 }
 
+// The address of a thread-local byte names the calling thread: never 0 and
+// unique among the live threads, as pthread_self() is, but read without a
+// call. initial-exec makes it the thread pointer plus a fixed offset, where
+// the default model of a shared library calls __tls_get_addr; one byte of
+// the static TLS that the C library keeps spare for libraries is its cost.
+thread_local char tThreadTag __attribute__((tls_model("initial-exec")));
+
 inline std::uintptr_t CurrentThread() {
-  return static_cast<std::uintptr_t>(pthread_self());
+  return reinterpret_cast<std::uintptr_t>(&tThreadTag);
 }
 
-// Sleeps until the lock is ours. No spinning first: measured with short
-// critical sections under contention, spinning threads only slowed the owner
-// down by pulling the lock's cache line away from it.
-void AcquireContended(RecursiveLock* lock) {
-  // Announce a waiter; whoever leaves then wakes one sleeper.
+// Sleeps until the lock is ours. No spinning and no yielding first: spinning
+// threads pull the lock's cache line away from the owner, and on a busy
+// machine a yield gives a whole time slice to other work while the owner
+// may be the thread that lost its processor. Out of line, so that the fast
+// path of Enter saves no registers for it.
+__attribute__((noinline)) void AcquireContended(RecursiveLock* lock) {
+  // Where a waiter is announced already, sleep before writing the word: an
+  // exchange would only take its cache line from the owner.
+  if (lock->word.load(std::memory_order_relaxed) == kHeldWithWaiters) {
+    FutexWait(&lock->word, kHeldWithWaiters);
+  }
+  // Announce a waiter; whoever leaves then wakes one sleeper. A thread that
+  // gets the lock this way leaves the word at kHeldWithWaiters, so its Leave
+  // wakes the next sleeper, if any, at the cost of one spare wake-up.
   while (lock->word.exchange(kHeldWithWaiters, std::memory_order_acquire) !=
          kFree) {
     FutexWait(&lock->word, kHeldWithWaiters);
   }
 }
 
+__attribute__((noinline)) void WakeOneWaiter(RecursiveLock* lock) {
+  FutexWake(&lock->word, 1);
+}
+
+// The first ownership of a thread that found the word taken: the slow path
+// and the bookkeeping after it, so that Enter reaches it by a tail call.
+__attribute__((noinline)) void EnterContended(RecursiveLock* lock,
+                                              std::uintptr_t self) {
+  AcquireContended(lock);
+  lock->owner.store(self, std::memory_order_relaxed);
+  lock->depth = 1;
+}
+
 }  // namespace
 
+// The storage is stated once, in the public header; the lock must fit it.
 static_assert(sizeof(RecursiveLock) <= kRecursiveLockSize,
               "the lock fits the storage callers provide");
 static_assert(alignof(RecursiveLock) <= kRecursiveLockAlignment,
@@ -64,8 +113,6 @@ void RecursiveLockDestroy(void* storage) { AsLock(storage)->~RecursiveLock(); }
 void RecursiveLockEnter(void* storage) {
   RecursiveLock* lock = AsLock(storage);
   const std::uintptr_t self = CurrentThread();
-  // Only this thread ever stores its own id, so a relaxed read that sees it
-  // proves ownership.
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
     return;
@@ -74,7 +121,8 @@ void RecursiveLockEnter(void* storage) {
   if (!lock->word.compare_exchange_strong(expected, kHeld,
                                           std::memory_order_acquire,
                                           std::memory_order_relaxed)) {
-    AcquireContended(lock);
+    EnterContended(lock, self);
+    return;
   }
   lock->owner.store(self, std::memory_order_relaxed);
   lock->depth = 1;
@@ -87,6 +135,8 @@ bool RecursiveLockTryEnter(void* storage) {
     ++lock->depth;
     return true;
   }
+  // Strong: a weak compare-and-swap may fail on a free word (LL/SC
+  // processors), and a try that needs no waiting must then succeed.
   std::uint32_t expected = kFree;
   if (!lock->word.compare_exchange_strong(expected, kHeld,
                                           std::memory_order_acquire,
@@ -101,10 +151,12 @@ bool RecursiveLockTryEnter(void* storage) {
 void RecursiveLockLeave(void* storage) {
   RecursiveLock* lock = AsLock(storage);
   if (--lock->depth != 0) return;
+  // Before the release below, so that it is ordered before the next
+  // owner's name (see the top of the file).
   lock->owner.store(0, std::memory_order_relaxed);
   if (lock->word.exchange(kFree, std::memory_order_release) ==
       kHeldWithWaiters) {
-    FutexWake(&lock->word, 1);
+    WakeOneWaiter(lock);
   }
 }
 
