@@ -99,11 +99,12 @@ kelvo_build_target() {
     && cmake --build "$dir" -j "$KELVO_JOBS" --target "$target"
 }
 
-# kelvo_require_format <file> <objdump file format>
+# kelvo_require_format <file> <objdump file format> [<objdump>]
 # Fails unless the file is of the format named (elf32-i386, pei-i386, ...).
+# The host's objdump reads x86 formats; other targets name their binutils'.
 kelvo_require_format() {
   local format
-  format="$(objdump -f "$1" 2>/dev/null | sed -n 's/.*file format //p')"
+  format="$("${3:-objdump}" -f "$1" 2>/dev/null | sed -n 's/.*file format //p')"
   [ "$format" = "$2" ] && return 0
   echo "$1: file format '${format:-unknown}', expected $2" >&2
   return 1
