@@ -24,11 +24,12 @@ if ! grep -q '<_ZN12KelvoBaseLib15memory_internal21DefaultMaskAndCompare' <<<"$d
   echo "DefaultMaskAndCompare not found in $object" >&2
   exit 1
 fi
-# Instruction lines are "address: mnemonic operands"; symbol names in <...>
-# are dropped. The FP/SIMD registers are v, q, d, s, h and b (z and p with
-# SVE); FP mnemonics begin with f; fpcr and fpsr are their control state.
+# Instruction lines are "address: mnemonic operands"; branch targets
+# ("b4 <symbol+0x10>") are dropped, their hex digits could read as registers.
+# The FP/SIMD registers are v, q, d, s, h and b (z and p with SVE); FP
+# mnemonics begin with f; fpcr and fpsr are their control state.
 offending=$(awk -F'\t' '/^ *[0-9a-f]+:\t/ { print $2 "\t" $3 }' <<<"$disassembly" \
-  | sed 's/<[^>]*>//g' \
+  | sed 's/[0-9a-f]* *<[^>]*>//g' \
   | grep -E '(^|[^a-z0-9_.])[vqdshbzp][0-9]{1,2}([^0-9]|$)|^f[a-z]|fpcr|fpsr' \
   || true)
 if [ -n "$offending" ]; then
