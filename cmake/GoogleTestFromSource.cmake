@@ -1,11 +1,12 @@
 # GoogleTest compiled with the project's own toolchain, for builds that have
-# no installed GoogleTest of their target (the Windows cross build). The
+# no installed GoogleTest of their target (their toolchain file sets
+# KELVO_GOOGLETEST_FROM_SOURCE: the Windows and ARM64 cross builds). The
 # source is the tree that Debian's googletest package installs; nothing is
 # downloaded. Defines GTest::gtest, GTest::gtest_main, GTest::gmock and
 # GTest::gmock_main, the targets that find_package(GTest) gives elsewhere.
 
 set(_kelvo_googletest_default "")
-if(CMAKE_CROSSCOMPILING AND WIN32)
+if(CMAKE_CROSSCOMPILING AND KELVO_GOOGLETEST_FROM_SOURCE)
   set(_kelvo_googletest_default /usr/src/googletest)
 endif()
 set(KELVOBASELIB_GOOGLETEST_SOURCE_DIR "${_kelvo_googletest_default}" CACHE PATH

@@ -114,6 +114,21 @@ kelvo_install_windows_i686() {
          googletest wine wine32:i386
 }
 
+# The packages of the Windows x86-64 build: mingw-w64's 64-bit compiler (its
+# posix-threads variant), GoogleTest's source, and 64-bit Wine.
+kelvo_install_windows_x86_64() {
+  kelvo_apt_install cmake ninja-build binutils g++-mingw-w64-x86-64-posix \
+    googletest wine wine64
+}
+
+# The packages of the Linux ARM64 build: clang over Debian's aarch64 cross
+# libraries and linker, GoogleTest's source, and qemu-user to run the tests.
+kelvo_install_linux_arm64() {
+  kelvo_apt_install cmake ninja-build clang binutils-aarch64-linux-gnu \
+    libstdc++-12-dev-arm64-cross libc6-dev-arm64-cross libgcc-12-dev-arm64-cross \
+    googletest qemu-user
+}
+
 # kelvo_build_target <build-dir> <target> [cmake args...]
 # Configures like kelvo_configure_build and builds one target only.
 kelvo_build_target() {
@@ -122,11 +137,12 @@ kelvo_build_target() {
     && cmake --build "$dir" -j "$KELVO_JOBS" --target "$target"
 }
 
-# kelvo_require_format <file> <objdump file format>
+# kelvo_require_format <file> <objdump file format> [<objdump>]
 # Fails unless the file is of the format named (elf32-i386, pei-i386, ...).
+# The host's objdump reads x86 formats; other targets name their binutils'.
 kelvo_require_format() {
   local format
-  format="$(objdump -f "$1" 2>/dev/null | sed -n 's/.*file format //p')"
+  format="$("${3:-objdump}" -f "$1" 2>/dev/null | sed -n 's/.*file format //p')"
   [ "$format" = "$2" ] && return 0
   echo "$1: file format '${format:-unknown}', expected $2" >&2
   return 1

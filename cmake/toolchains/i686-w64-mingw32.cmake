@@ -36,5 +36,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # (White-box test programs, which hold the library's objects themselves, do
 # link the runtime in: see kelvo_internal in src/CMakeLists.txt.)
 
+# No GoogleTest is installed for this target: it is compiled from Debian's
+# source tree (cmake/GoogleTestFromSource.cmake).
+set(KELVO_GOOGLETEST_FROM_SOURCE ON)
+
 get_filename_component(_kelvo_wine_run "${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh" ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${_kelvo_wine_run};${CMAKE_BINARY_DIR}/wine-prefix")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${_kelvo_wine_run};win32;${CMAKE_BINARY_DIR}/wine-prefix")

@@ -16,6 +16,13 @@
 #ifndef KELVOBASELIB_EXPORT_H_
 #define KELVOBASELIB_EXPORT_H_
 
+// The headers use GNU attributes and builtins. GCC and Clang, mingw-w64's
+// GCC for Windows included, are the compilers the library is built and
+// tested with; nothing here pretends to serve another one.
+#if !defined(__GNUC__)
+#error "KelvoBaseLib's headers need GCC or Clang"
+#endif
+
 #if defined(KELVOBASELIB_STATIC)
 #define KELVOBASELIB_API
 #elif defined(_WIN32)
@@ -24,10 +31,8 @@
 #else
 #define KELVOBASELIB_API __declspec(dllimport)
 #endif
-#elif defined(__GNUC__)
-#define KELVOBASELIB_API __attribute__((visibility("default")))
 #else
-#define KELVOBASELIB_API
+#define KELVOBASELIB_API __attribute__((visibility("default")))
 #endif
 
 // Marks a type whose values must not be dropped silently (a status, say).
@@ -45,11 +50,9 @@
 #if defined(__MINGW32__)
 #define KELVOBASELIB_PRINTF_FORMAT(format_index, first_arg_index) \
   __attribute__((format(gnu_printf, format_index, first_arg_index)))
-#elif defined(__GNUC__)
+#else
 #define KELVOBASELIB_PRINTF_FORMAT(format_index, first_arg_index) \
   __attribute__((format(printf, format_index, first_arg_index)))
-#else
-#define KELVOBASELIB_PRINTF_FORMAT(format_index, first_arg_index)
 #endif
 
 // Inline definitions for callers, exported definitions from the same text.
@@ -63,9 +66,9 @@
 // symbol. Inside the library the macro is empty, and one source file
 // includes the same file to emit the exported definitions.
 //
-// Callers built with GCC or Clang for ELF targets inline; a Windows caller
-// always calls into the DLL, which keeps its own heap behind delete.
-#if defined(__GNUC__) && !defined(_WIN32) && !defined(KELVOBASELIB_BUILDING)
+// Callers built for ELF targets inline; a Windows caller always calls into
+// the DLL, which keeps its own heap behind delete.
+#if !defined(_WIN32) && !defined(KELVOBASELIB_BUILDING)
 #define KELVOBASELIB_HAS_CALLER_INLINE 1
 #define KELVOBASELIB_CALLER_INLINE inline __attribute__((gnu_inline))
 #else

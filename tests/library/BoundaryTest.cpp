@@ -43,7 +43,8 @@ TEST(LibraryBoundaryTest, TypesOfLibraryObjectsAreTheProgramsTypes) {
   std::unique_ptr<ILockable> gate(new Gate());
   EXPECT_NE(dynamic_cast<Gate*>(gate.get()), nullptr);
   EXPECT_EQ(dynamic_cast<LockScope*>(gate.get()), nullptr);
-  EXPECT_TRUE(typeid(*gate) == typeid(Gate));
+  const ILockable& object = *gate;
+  EXPECT_TRUE(typeid(object) == typeid(Gate));
 
   RefusingLockable own;
   ILockable* lockable = &own;

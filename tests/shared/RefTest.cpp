@@ -44,7 +44,10 @@ TEST_F(RefTest, ShareCopyAndAssignmentTakeReferences) {
     Ref<CountedDynamic> assigned;
     assigned = copy;
     EXPECT_EQ(object->GetRefCount(), 5);
-    assigned = assigned;  // self-assignment keeps the object
+    // Self-assignment keeps the object (through a reference, which clang's
+    // -Wself-assign-overloaded does not flag).
+    const Ref<CountedDynamic>& same = assigned;
+    assigned = same;
     EXPECT_EQ(object->GetRefCount(), 5);
     EXPECT_TRUE(assigned == shared);
   }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Linux i386 with a 64-bit time_t (-D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64):
+# the library and its tests built with -m32 and run on the host, warnings as
+# errors. Here struct timespec has a 64-bit tv_sec, so the timed waits need
+# the futex call that takes it.
+set -eu
+source "$(dirname "$0")/../lib.sh"
+kelvo_install_linux_i386
+build="$KELVO_ROOT/build/linux-i386-time64"
+kelvo_configure_build "$build" "$(kelvo_toolchain_arg linux-i386-time64)" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+kelvo_require_format "$build/lib/libKelvoBaseLib.so" elf32-i386
+kelvo_ctest "$build"

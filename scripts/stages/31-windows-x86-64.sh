@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Windows x86-64: the DLL and its tests cross-built with mingw-w64's 64-bit
+# compiler, warnings as errors, the tests run under 64-bit Wine in a prefix
+# of the build's own. The tests include the check that the DLL exports the
+# functions and variables of the Linux x86-64 library (same word size, so
+# the same mangled names: Windows' 32-bit long mangles as long too).
+set -eu
+source "$(dirname "$0")/../lib.sh"
+kelvo_install_windows_x86_64
+kelvo_install_native
+
+reference_build="$KELVO_ROOT/build/native"
+kelvo_build_target "$reference_build" KelvoBaseLib -DCMAKE_BUILD_TYPE=RelWithDebInfo
+reference="$reference_build/lib/libKelvoBaseLib.so"
+
+build="$KELVO_ROOT/build/windows-x86-64"
+kelvo_configure_build "$build" "$(kelvo_toolchain_arg x86_64-w64-mingw32)" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOBASELIB_EXPORTS_REFERENCE="$reference"
+kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-x86-64
+
+# As in the i686 stage: the prefix is made before the tests, and its Wine
+# server stopped at the end whatever the outcome.
+prefix="$build/wine-prefix"
+trap 'WINEPREFIX="$prefix" WINEARCH=win64 wineserver -k 2>/dev/null || true' EXIT
+"$KELVO_ROOT/cmake/wine-run.sh" win64 "$prefix"
+kelvo_ctest "$build"
