@@ -6,8 +6,7 @@
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_linux_i386
-build="$KELVO_ROOT/build/linux-i386-time64"
-kelvo_configure_build "$build" "$(kelvo_toolchain_arg linux-i386-time64)" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build="$(kelvo_preset_dir linux-i386-time64)"
+kelvo_preset_build linux-i386-time64
 kelvo_require_format "$build/lib/libKelvoBaseLib.so" elf32-i386
-kelvo_ctest "$build"
+kelvo_preset_ctest linux-i386-time64

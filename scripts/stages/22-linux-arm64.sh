@@ -9,14 +9,13 @@
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_linux_arm64
-build="$KELVO_ROOT/build/linux-arm64"
-kelvo_configure_build "$build" "$(kelvo_toolchain_arg aarch64-linux-gnu-clang)" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build="$(kelvo_preset_dir linux-arm64)"
+kelvo_preset_build linux-arm64
 kelvo_require_format "$build/lib/libKelvoBaseLib.so" elf64-littleaarch64 \
   aarch64-linux-gnu-objdump
 # Under the emulator the stress tests take a few times longer than natively
 # and well under their time limit: they run at full scale.
-kelvo_ctest "$build"
+kelvo_preset_ctest linux-arm64
 
 object="$build/src/CMakeFiles/kelvo_objects.dir/memory/DefaultMaskAndCompare.cpp.o"
 disassembly=$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$object")

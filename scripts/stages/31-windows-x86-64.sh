@@ -9,13 +9,11 @@ source "$(dirname "$0")/../lib.sh"
 kelvo_install_windows_x86_64
 kelvo_install_native
 
-reference_build="$KELVO_ROOT/build/native"
-kelvo_build_target "$reference_build" KelvoBaseLib -DCMAKE_BUILD_TYPE=RelWithDebInfo
-reference="$reference_build/lib/libKelvoBaseLib.so"
+kelvo_preset_build_target native KelvoBaseLib
+reference="$(kelvo_preset_dir native)/lib/libKelvoBaseLib.so"
 
-build="$KELVO_ROOT/build/windows-x86-64"
-kelvo_configure_build "$build" "$(kelvo_toolchain_arg x86_64-w64-mingw32)" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOBASELIB_EXPORTS_REFERENCE="$reference"
+build="$(kelvo_preset_dir windows-x86-64)"
+kelvo_preset_build windows-x86-64 -DKELVOBASELIB_EXPORTS_REFERENCE="$reference"
 kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-x86-64
 
 # As in the i686 stage: the prefix is made before the tests, and its Wine
@@ -23,4 +21,4 @@ kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-x86-64
 prefix="$build/wine-prefix"
 trap 'WINEPREFIX="$prefix" WINEARCH=win64 wineserver -k 2>/dev/null || true' EXIT
 "$KELVO_ROOT/cmake/wine-run.sh" win64 "$prefix"
-kelvo_ctest "$build"
+kelvo_preset_ctest windows-x86-64
