@@ -1,9 +1,9 @@
 // Ref.h: Ref<T>, a holder of one reference to a Shareable object, in the
 // manner of an intrusive pointer.
 //
-//   Ref<Frame> frame = Ref<Frame>::Adopt(new Frame);  // the creator's
-//   reference Ref<Frame> other = frame;                          // Lock: a
-//   second one other.Reset();                                     // Unlock
+//   Ref<Frame> frame = Ref<Frame>::Adopt(new Frame);  // no Lock: adopts
+//   Ref<Frame> other = frame;                         // Lock: a second one
+//   other.Reset();                                    // Unlock
 //
 // A Ref gives its reference back with Unlock when it is destroyed, reset or
 // assigned another object; that Unlock may be the object's last release.
