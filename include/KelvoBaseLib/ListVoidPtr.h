@@ -17,10 +17,12 @@
 // Cost. GetCount, IsEmpty, GetItem, PopFront and pushes that do not grow
 // take constant time, with no division. A growth copies every item once;
 // Erase moves every item behind the erased one by one slot and never moves
-// the head. PushBack, PushFront and PopFront are defined in this header so
-// that a queue loop compiles into the caller (a call into the shared
-// library per operation costs several times the work itself); growth, Erase,
-// the reads and the copies are the library's own exported functions.
+// the head. PushBack, PushFront and PopFront are exported like every other
+// operation, and callers built with GCC or Clang for ELF targets inline
+// them (internal/ListVoidPtrInline.h, the same text the library exports),
+// so that a queue loop compiles into the caller: a call into the shared
+// library per operation costs several times the work itself. A push that
+// must grow calls into the library, which grows and finishes the push.
 //
 // Misuse never reads or writes outside the storage: GetItem with an index
 // not below GetCount() returns null, Erase with such an index does nothing,
@@ -62,7 +64,9 @@ class KELVOBASELIB_API ListVoidPtr {
 
   ListVoidPtr& operator=(const ListVoidPtr& other);
 
+  // The number of items held.
   unsigned int GetCount() const;
+  // True when no item is held.
   bool IsEmpty() const;
 
   // The item at position `index` (0 is the front), or null when `index` is
@@ -71,8 +75,8 @@ class KELVOBASELIB_API ListVoidPtr {
   const void* GetItem(unsigned int index) const;
 
   // Add `item` after the last item, or before the first one (it becomes
-  // position 0). Grow first when the list is full; if that fails, return
-  // NOT_ENOUGH_MEMORY and leave the list unchanged.
+  // position 0): OK. Grow first when the list is full; if that fails,
+  // return NOT_ENOUGH_MEMORY and leave the list unchanged.
   Result PushBack(void* item);
   Result PushFront(void* item);
 

@@ -76,15 +76,22 @@ class Ref {
     return held;
   }
 
+  // Exchanges the objects held; no Lock and no Unlock.
   void Swap(Ref& other) {
     T* held = object_;
     object_ = other.object_;
     other.object_ = held;
   }
 
+  // The object held, or null.
   T* Get() const { return object_; }
+  // The object held.
+  // REQUIRES: the Ref holds an object.
   T& operator*() const { return *object_; }
+  // The object held, for member access.
+  // REQUIRES: the Ref holds an object.
   T* operator->() const { return object_; }
+  // True when the Ref holds an object.
   explicit operator bool() const { return object_ != nullptr; }
 
  private:

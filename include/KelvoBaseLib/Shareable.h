@@ -13,6 +13,12 @@
 // push a destination again so that the object comes back at its next last
 // release. With no destination left, the last release destroys the object.
 //
+// Lock, Unlock and GetRefCount are exported, and callers built with GCC or
+// Clang for ELF targets inline them where a call resolves to Shareable's
+// own definitions (internal/ShareableInline.h, the same text the library
+// exports). They stay virtual: an override in a derived class is always
+// the one called.
+//
 // Thread safety:
 //   - Lock and Unlock may run on any number of threads at once: every change
 //     of a reference count is one atomic increment or decrement, and exactly
@@ -127,14 +133,18 @@ class MessageDst {
              IMessageHandler* destinationHandler)
       : context(destinationContext), handler(destinationHandler) {}
 
-  // Calls the handler with the context; the handler must not be null.
+  // Calls the handler with the context and `message`.
+  // REQUIRES: `handler` is not null.
   void Call(Message* message) const {
     handler->HandleMessage(context, message);
   }
+  // True when `context` equals `value`.
   bool HasContext(std::uintptr_t value) const { return context == value; }
+  // True when `handler` is `value`.
   bool HasHandler(const IMessageHandler* value) const {
     return handler == value;
   }
+  // True when both the context and the handler are equal.
   bool operator==(const MessageDst& other) const {
     return context == other.context && handler == other.handler;
   }
@@ -224,6 +234,7 @@ class Notification {
                                 std::uint32_t notificationValue);
   KELVOBASELIB_API ~Notification();
 
+  // The type given to the constructor.
   KELVOBASELIB_API std::uint32_t GetType() const;
 
   std::uint32_t type;
