@@ -5,8 +5,7 @@
 //
 // Each operation is its few instructions on the path that does not grow:
 // one test, the slot, the store or load, the count. A push that finds the
-// list full leaves the inline path at once; GrowAndPush grows and finishes
-// that push itself.
+// list full calls GrowAndPush, which grows and finishes that push itself.
 
 #ifndef KELVOBASELIB_INTERNAL_LISTVOIDPTRINLINE_H_
 #define KELVOBASELIB_INTERNAL_LISTVOIDPTRINLINE_H_
@@ -23,44 +22,81 @@
 #pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
 #endif
 
+// Branch hints. The wrap of the head must stay a branch: as a select it
+// puts a compare and a conditional move on the chain from one pop's head to
+// the next, which costs a fifth of a queue loop's speed. GCC makes a select
+// of a plain hint and keeps the branch for a probability; Clang keeps the
+// branch for a plain hint and lays a probability out badly.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 9
+#define KELVOBASELIB_LIST_RARELY(condition) \
+  __builtin_expect_with_probability((condition), 0, 0.001)
+#else
+#define KELVOBASELIB_LIST_RARELY(condition) __builtin_expect((condition), 0)
+#endif
+
 namespace KelvoBaseLib {
 
-// count_ < capacity_ on the fast path, so the slot of position count_ is
-// head_ + count_ or that minus capacity_. The sum cannot overflow: size_t
-// has 64 bits where the capacity may reach 2^32 - 16, and on 32-bit targets
-// the capacity stays below 2^30 (the byte size of the storage must fit).
+// The pushes work on copies of the fields and store them once at the end.
+// A full list goes to GrowAndPush, which grows and finishes the push; the
+// fields are read back after it, so both paths end in the same stores. A
+// caller that pops next then reads the count and head from what this push
+// stored, in registers, instead of from memory after a merge.
+//
+// Below the capacity, the slot of position count is head + count or that
+// minus the capacity. The sum cannot overflow: size_t has 64 bits where the
+// capacity may reach 2^32 - 16, and on 32-bit targets the capacity stays
+// below 2^30 (the byte size of the storage must fit).
 KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) {
-  if (__builtin_expect(count_ >= capacity_, 0)) {
-    return GrowAndPush(item, false);
+  std::uint32_t count = count_;
+  unsigned long code = Result::OK;
+  if (!KELVOBASELIB_LIST_RARELY(count >= capacity_)) {
+    std::size_t slot = static_cast<std::size_t>(head_) + count;
+    if (slot >= capacity_) slot -= capacity_;
+    storage_[slot] = item;
+    ++count;
+  } else {
+    {
+      const Result pushed = GrowAndPush(item, false);
+      code = pushed.GetCode();
+    }
+    count = count_;
   }
-  std::size_t slot = static_cast<std::size_t>(head_) + count_;
-  if (slot >= capacity_) slot -= capacity_;
-  storage_[slot] = item;
-  ++count_;
-  return Result(Result::OK);
+  count_ = count;
+  return Result(code);
 }
 
 KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushFront(void* item) {
-  if (__builtin_expect(count_ >= capacity_, 0)) {
-    return GrowAndPush(item, true);
+  std::uint32_t count = count_;
+  std::uint32_t head = head_;
+  unsigned long code = Result::OK;
+  if (!KELVOBASELIB_LIST_RARELY(count >= capacity_)) {
+    head = (head == 0 ? capacity_ : head) - 1;
+    storage_[head] = item;
+    ++count;
+  } else {
+    {
+      const Result pushed = GrowAndPush(item, true);
+      code = pushed.GetCode();
+    }
+    count = count_;
+    head = head_;
   }
-  head_ = (head_ == 0 ? capacity_ : head_) - 1;
-  storage_[head_] = item;
-  ++count_;
-  return Result(Result::OK);
+  head_ = head;
+  count_ = count;
+  return Result(code);
 }
 
-// The wrap is a branch, not a select: predicted, it keeps the head's update
-// one addition long, and it is taken once per lap of the ring.
 KELVOBASELIB_CALLER_INLINE void* ListVoidPtr::PopFront() {
-  if (__builtin_expect(count_ == 0, 0)) return nullptr;
+  if (KELVOBASELIB_LIST_RARELY(count_ == 0)) return nullptr;
   void* const item = storage_[head_];
-  if (__builtin_expect(++head_ == capacity_, 0)) head_ = 0;
+  if (KELVOBASELIB_LIST_RARELY(++head_ == capacity_)) head_ = 0;
   --count_;
   return item;
 }
 
 }  // namespace KelvoBaseLib
+
+#undef KELVOBASELIB_LIST_RARELY
 
 #if defined(__clang__)
 #pragma clang diagnostic pop
