@@ -48,9 +48,10 @@ namespace KelvoBaseLib {
 // below 2^30 (the byte size of the storage must fit).
 KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) {
   std::uint32_t count = count_;
+  std::uint32_t head = head_;
   unsigned long code = Result::OK;
   if (!KELVOBASELIB_LIST_RARELY(count >= capacity_)) {
-    std::size_t slot = static_cast<std::size_t>(head_) + count;
+    std::size_t slot = static_cast<std::size_t>(head) + count;
     if (slot >= capacity_) slot -= capacity_;
     storage_[slot] = item;
     ++count;
@@ -60,7 +61,9 @@ KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) {
       code = pushed.GetCode();
     }
     count = count_;
+    head = head_;
   }
+  head_ = head;
   count_ = count;
   return Result(code);
 }
