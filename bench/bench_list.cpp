@@ -41,8 +41,14 @@ struct DequeOps {
 // One PushBack and one PopFront per iteration, with range(0) items held. The
 // ring wraps over the same storage; the deque allocates and frees its blocks
 // as the items move through them.
+//
+// A loop of a few cycles runs up to a third faster or slower according to
+// where it lies relative to the processor's 64-byte fetch blocks, and that
+// moves with every change to the other benchmark files linked before this
+// one. Both peers start on a 64-byte boundary, so that their figures do not
+// depend on the rest of the binary.
 template <typename Ops>
-void BM_SteadyQueue(benchmark::State& state) {
+__attribute__((aligned(64))) void BM_SteadyQueue(benchmark::State& state) {
   typename Ops::Container queue;
   const std::int64_t depth = state.range(0);
   for (std::int64_t n = 0; n < depth; ++n) Ops::PushBack(queue, Item(n));

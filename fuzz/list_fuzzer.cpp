@@ -4,13 +4,20 @@
 // After every operation the ring's layout must hold together (capacity a
 // multiple of 16, count within it, head inside it, storage exactly when
 // there is capacity) and every item must match the model.
+//
+// Interleaved with them, the other list of the library: a MessageDstList
+// of at most four destinations, checked against a vector, misuse included
+// (pushing onto a full list, removing what is not held, CallAndPopFront on
+// an empty list, which must call nothing and change nothing).
 
 #include <KelvoBaseLib/ListVoidPtr.h>
+#include <KelvoBaseLib/Shareable.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "FuzzInput.h"
 
@@ -31,7 +38,11 @@ struct ListVoidPtrTestPeer {
 
 namespace {
 
+using KelvoBaseLib::IMessageHandler;
 using KelvoBaseLib::ListVoidPtr;
+using KelvoBaseLib::Message;
+using KelvoBaseLib::MessageDst;
+using KelvoBaseLib::MessageDstList;
 using KelvoBaseLib::Result;
 using Peer = KelvoBaseLib::ListVoidPtrTestPeer;
 using Model = std::deque<void*>;
@@ -75,6 +86,80 @@ void CheckFreshCopy(const ListVoidPtr& copy, const Model& model) {
   Check(Peer::Capacity(copy) == (model.size() + 15) / 16 * 16);
 }
 
+// Records the context of every call, in order.
+class RecordingHandler : public IMessageHandler {
+ public:
+  void HandleMessage(std::uintptr_t context, Message* message) override {
+    calls.push_back(context);
+    messages.push_back(message);
+  }
+  std::vector<std::uintptr_t> calls;
+  std::vector<Message*> messages;
+};
+
+using DestinationModel = std::vector<MessageDst>;
+
+void CheckDestinations(const MessageDstList& list,
+                       const DestinationModel& model) {
+  Check(list.count == static_cast<std::int32_t>(model.size()));
+  Check(list.IsEmpty() == model.empty());
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    Check(list.entries[i] == model[i]);
+  }
+}
+
+// One operation on the destination list, chosen and fed by `what`.
+void DestinationStep(std::uint8_t what, MessageDstList& list,
+                     DestinationModel& model, RecordingHandler* handlers) {
+  // Few contexts and two handlers, so that equal destinations recur.
+  const MessageDst destination(what % 3, &handlers[(what >> 2) & 1]);
+  Message message(&list, what, 0, false);
+  for (int h = 0; h < 2; ++h) {
+    handlers[h].calls.clear();
+    handlers[h].messages.clear();
+  }
+  std::vector<std::uintptr_t> expected[2];
+  switch ((what >> 3) % 4) {
+    case 0: {
+      const bool room = model.size() < MessageDstList::CAPACITY;
+      const Result pushed = list.Push(destination);
+      Check(pushed.GetCode() == (room ? Result::OK : Result::NO_MORE_ENTRY));
+      Check(pushed.GetDescription() == nullptr);
+      if (room) model.push_back(destination);
+      break;
+    }
+    case 1: {
+      std::size_t i = 0;
+      while (i < model.size() && !(model[i] == destination)) ++i;
+      const Result removed = list.Remove(destination);
+      Check(removed.GetCode() ==
+            (i < model.size() ? Result::OK : Result::INVALID_ARGUMENT));
+      if (i < model.size()) model.erase(model.begin() + i);
+      break;
+    }
+    case 2:
+      // On an empty list: nothing is called, nothing changes.
+      if (!model.empty()) {
+        const MessageDst& last = model.back();
+        expected[last.handler == &handlers[1]].push_back(last.context);
+        model.pop_back();
+      }
+      list.CallAndPopFront(&message);
+      break;
+    default:
+      for (std::size_t i = model.size(); i-- > 0;) {
+        expected[model[i].handler == &handlers[1]].push_back(model[i].context);
+      }
+      list.CallAll(&message);
+      break;
+  }
+  for (int h = 0; h < 2; ++h) {
+    Check(handlers[h].calls == expected[h]);
+    for (Message* seen : handlers[h].messages) Check(seen == &message);
+  }
+  CheckDestinations(list, model);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -84,20 +169,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::unique_ptr<ListVoidPtr>(new ListVoidPtr),
       std::unique_ptr<ListVoidPtr>(new ListVoidPtr)};
   Model models[2];
+  RecordingHandler handlers[2];
+  MessageDstList destinations;
+  DestinationModel destinationModel;
 
   for (int step = 0; step < 400 && !input.Empty(); ++step) {
     const std::uint8_t op = input.Take<std::uint8_t>();
     const int which = op & 1;
     ListVoidPtr& list = *lists[which];
     Model& model = models[which];
-    switch ((op >> 1) % 9) {
+    if ((op >> 1) % 10 == 9) {
+      DestinationStep(input.Take<std::uint8_t>(), destinations,
+                      destinationModel, handlers);
+      continue;
+    }
+    switch ((op >> 1) % 10) {
       case 0:
       case 1: {
         // Pushes in runs, so that the lists grow and wrap.
         const int run = 1 + input.Take<std::uint8_t>() % 24;
         for (int i = 0; i < run && model.size() < kMaxItems; ++i) {
           void* item = ItemFrom(input.Take<std::uint16_t>());
-          const bool front = ((op >> 1) % 9) == 1;
+          const bool front = ((op >> 1) % 10) == 1;
           const Result pushed =
               front ? list.PushFront(item) : list.PushBack(item);
           Check(pushed.IsOK() && pushed.GetDescription() == nullptr);

@@ -17,10 +17,12 @@
 // Cost. GetCount, IsEmpty, GetItem, PopFront and pushes that do not grow
 // take constant time, with no division. A growth copies every item once;
 // Erase moves every item behind the erased one by one slot and never moves
-// the head. PushBack, PushFront and PopFront are defined in this header so
-// that a queue loop compiles into the caller (a call into the shared
-// library per operation costs several times the work itself); growth, Erase,
-// the reads and the copies are the library's own exported functions.
+// the head. PushBack, PushFront and PopFront are exported like every other
+// operation, and callers built with GCC or Clang for ELF targets inline
+// them (internal/ListVoidPtrInline.h, the same text the library exports),
+// so that a queue loop compiles into the caller: a call into the shared
+// library per operation costs several times the work itself. A push that
+// must grow calls into the library, which grows and finishes the push.
 //
 // Misuse never reads or writes outside the storage: GetItem with an index
 // not below GetCount() returns null, Erase with such an index does nothing,
@@ -62,7 +64,9 @@ class KELVOBASELIB_API ListVoidPtr {
 
   ListVoidPtr& operator=(const ListVoidPtr& other);
 
+  // The number of items held.
   unsigned int GetCount() const;
+  // True when no item is held.
   bool IsEmpty() const;
 
   // The item at position `index` (0 is the front), or null when `index` is
@@ -71,8 +75,8 @@ class KELVOBASELIB_API ListVoidPtr {
   const void* GetItem(unsigned int index) const;
 
   // Add `item` after the last item, or before the first one (it becomes
-  // position 0). Grow first when the list is full; if that fails, return
-  // NOT_ENOUGH_MEMORY and leave the list unchanged.
+  // position 0): OK. Grow first when the list is full; if that fails,
+  // return NOT_ENOUGH_MEMORY and leave the list unchanged.
   Result PushBack(void* item);
   Result PushFront(void* item);
 
@@ -88,11 +92,10 @@ class KELVOBASELIB_API ListVoidPtr {
 
   // Grows the storage by 16 slots.
   Result IncreaseSize();
-  // The pushes' path when the list is full: grow, then push. Out of line, so
-  // that the inline pushes stay small enough to inline everywhere.
+  // The pushes' path when the list is full: grows, then finishes the push
+  // (at the front when `atFront`). Out of line, so that the pushes stay
+  // small enough to inline everywhere.
   Result GrowAndPush(void* item, bool atFront);
-  // Slot of position `index` (below the capacity), without a division.
-  std::uint32_t SlotOf(std::uint32_t index) const;
 
   std::uint32_t count_;     // items held
   std::uint32_t head_;      // slot of position 0; 0 while there is no storage
@@ -100,39 +103,10 @@ class KELVOBASELIB_API ListVoidPtr {
   void** storage_;          // capacity_ slots, or null while capacity_ is 0
 };
 
-// The queue operations, inline; growth stays in the library.
-
-// head_ < capacity_ and index < capacity_, so neither branch can overflow
-// (head_ + index could, with a capacity above 2^31).
-inline std::uint32_t ListVoidPtr::SlotOf(std::uint32_t index) const {
-  const std::uint32_t toEnd = capacity_ - head_;
-  return index < toEnd ? head_ + index : index - toEnd;
-}
-
-inline Result ListVoidPtr::PushBack(void* item) {
-  if (count_ == capacity_) return GrowAndPush(item, false);
-  storage_[SlotOf(count_)] = item;
-  ++count_;
-  return Result(Result::OK);
-}
-
-inline Result ListVoidPtr::PushFront(void* item) {
-  if (count_ == capacity_) return GrowAndPush(item, true);
-  ++count_;
-  head_ = (head_ == 0 ? capacity_ : head_) - 1;
-  storage_[head_] = item;
-  return Result(Result::OK);
-}
-
-inline void* ListVoidPtr::PopFront() {
-  if (count_ == 0) return nullptr;
-  void* const item = storage_[head_];
-  const std::uint32_t next = head_ + 1;
-  head_ = next == capacity_ ? 0 : next;
-  --count_;
-  return item;
-}
-
 }  // namespace KelvoBaseLib
+
+#if KELVOBASELIB_HAS_CALLER_INLINE
+#include <KelvoBaseLib/internal/ListVoidPtrInline.h>
+#endif
 
 #endif  // KELVOBASELIB_LISTVOIDPTR_H_

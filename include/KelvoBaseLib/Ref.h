@@ -1,9 +1,9 @@
 // Ref.h: Ref<T>, a holder of one reference to a Shareable object, in the
 // manner of an intrusive pointer.
 //
-//   Ref<Frame> frame = Ref<Frame>::Adopt(new Frame);  // the creator's
-//   reference Ref<Frame> other = frame;                          // Lock: a
-//   second one other.Reset();                                     // Unlock
+//   Ref<Frame> frame = Ref<Frame>::Adopt(new Frame);  // no Lock: adopts
+//   Ref<Frame> other = frame;                         // Lock: a second one
+//   other.Reset();                                    // Unlock
 //
 // A Ref gives its reference back with Unlock when it is destroyed, reset or
 // assigned another object; that Unlock may be the object's last release.
@@ -76,15 +76,22 @@ class Ref {
     return held;
   }
 
+  // Exchanges the objects held; no Lock and no Unlock.
   void Swap(Ref& other) {
     T* held = object_;
     object_ = other.object_;
     other.object_ = held;
   }
 
+  // The object held, or null.
   T* Get() const { return object_; }
+  // The object held.
+  // REQUIRES: the Ref holds an object.
   T& operator*() const { return *object_; }
+  // The object held, for member access.
+  // REQUIRES: the Ref holds an object.
   T* operator->() const { return object_; }
+  // True when the Ref holds an object.
   explicit operator bool() const { return object_ != nullptr; }
 
  private:

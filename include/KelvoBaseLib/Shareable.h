@@ -13,6 +13,12 @@
 // push a destination again so that the object comes back at its next last
 // release. With no destination left, the last release destroys the object.
 //
+// Lock, Unlock and GetRefCount are exported, and callers built with GCC or
+// Clang for ELF targets inline them where a call resolves to Shareable's
+// own definitions (internal/ShareableInline.h, the same text the library
+// exports). They stay virtual: an override in a derived class is always
+// the one called.
+//
 // Thread safety:
 //   - Lock and Unlock may run on any number of threads at once: every change
 //     of a reference count is one atomic increment or decrement, and exactly
@@ -36,11 +42,9 @@
 #include <KelvoBaseLib/Lock.h>
 #include <KelvoBaseLib/Result.h>
 
-#include <cstdint>
+#include <KelvoBaseLib/internal/AtomicCounter.h>
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
+#include <cstdint>
 
 namespace KelvoBaseLib {
 
@@ -56,14 +60,18 @@ class KELVOBASELIB_API Shareable : public ILockable {
   Shareable(const Shareable&) = delete;
   Shareable& operator=(const Shareable&) = delete;
 
-  // Takes a reference.
+  // Takes a reference (one atomic increment, a full barrier).
+  // REQUIRES: the caller holds a reference, or another holder keeps its
+  // reference until this call returns.
   void Lock() override;
-  // Gives a reference back. When that was the last one, the count is set
-  // back to 1 and OnRelease is called as the last action: nothing of the
-  // object is touched afterwards, so OnRelease may delete it.
+  // Gives a reference back (one atomic decrement, a full barrier). When that
+  // was the last one, the count is set back to 1 and OnRelease is called as
+  // the last action: nothing of the object is touched afterwards, so
+  // OnRelease may delete it.
+  // REQUIRES: the caller holds the reference it gives back.
   void Unlock() override;
-  // The number of references held; may be outdated while other threads
-  // take and give back references.
+  // The number of references held, read without ordering; exact only while
+  // no other thread holds a reference.
   virtual std::int32_t GetRefCount() const;
 
  protected:
@@ -125,14 +133,18 @@ class MessageDst {
              IMessageHandler* destinationHandler)
       : context(destinationContext), handler(destinationHandler) {}
 
-  // Calls the handler with the context; the handler must not be null.
+  // Calls the handler with the context and `message`.
+  // REQUIRES: `handler` is not null.
   void Call(Message* message) const {
     handler->HandleMessage(context, message);
   }
+  // True when `context` equals `value`.
   bool HasContext(std::uintptr_t value) const { return context == value; }
+  // True when `handler` is `value`.
   bool HasHandler(const IMessageHandler* value) const {
     return handler == value;
   }
+  // True when both the context and the handler are equal.
   bool operator==(const MessageDst& other) const {
     return context == other.context && handler == other.handler;
   }
@@ -150,7 +162,8 @@ class MessageDstList {
 
   MessageDstList() : count(0) {}
 
-  bool IsEmpty() const { return ReadCount() == 0; }
+  // True when no destination is held.
+  bool IsEmpty() const { return shared_internal::AtomicRead(&count) == 0; }
 
   // Appends a copy of `destination`: OK, or NO_MORE_ENTRY when the list is
   // full (it is then unchanged).
@@ -158,15 +171,17 @@ class MessageDstList {
 
   // Removes the most recently pushed destination, then calls it with
   // `message`: the handler sees the list without its entry and may push.
-  // The list must not be empty.
+  // On an empty list it returns at once: nothing is called and the list
+  // stays as it was.
+  // REQUIRES: the handler of the most recent destination is not null.
   KELVOBASELIB_API void CallAndPopFront(Message* message);
 
   // Removes the first (lowest) entry equal to `destination`, keeping the
   // order of the others: OK, or INVALID_ARGUMENT when none is equal.
   Result Remove(const MessageDst& destination) {
-    for (std::int32_t i = 0; i < ReadCount(); ++i) {
+    for (std::int32_t i = 0; i < shared_internal::AtomicRead(&count); ++i) {
       if (entries[i] == destination) {
-        const std::int32_t remaining = DecrementCount();
+        const std::int32_t remaining = shared_internal::AtomicDecrement(&count);
         for (std::int32_t j = i; j < remaining; ++j) {
           entries[j] = entries[j + 1];
         }
@@ -178,32 +193,16 @@ class MessageDstList {
 
   // Calls every destination, most recently pushed first, with the same
   // message; removes none.
+  // REQUIRES: no destination held has a null handler.
   void CallAll(Message* message) {
-    for (std::int32_t i = ReadCount() - 1; i >= 0; --i) {
+    for (std::int32_t i = shared_internal::AtomicRead(&count) - 1; i >= 0;
+         --i) {
       entries[i].Call(message);
     }
   }
 
-  std::int32_t count;  // changed only by atomic increment and decrement
+  std::int32_t count;  // 0 to CAPACITY; changed only by atomic operations
   MessageDst entries[CAPACITY];
-
- private:
-  // The library's sources change the count through its platform layer; the
-  // inline operations here cannot reach it and use the compiler's atomics.
-  std::int32_t ReadCount() const {
-#if defined(_MSC_VER) && !defined(__clang__)
-    return *static_cast<const volatile std::int32_t*>(&count);
-#else
-    return __atomic_load_n(&count, __ATOMIC_RELAXED);
-#endif
-  }
-  std::int32_t DecrementCount() {
-#if defined(_MSC_VER) && !defined(__clang__)
-    return _InterlockedDecrement(reinterpret_cast<volatile long*>(&count));
-#else
-    return __atomic_sub_fetch(&count, 1, __ATOMIC_SEQ_CST);
-#endif
-  }
 };
 
 // A shareable object that its last release hands to the most recently
@@ -235,6 +234,7 @@ class Notification {
                                 std::uint32_t notificationValue);
   KELVOBASELIB_API ~Notification();
 
+  // The type given to the constructor.
   KELVOBASELIB_API std::uint32_t GetType() const;
 
   std::uint32_t type;
@@ -242,5 +242,9 @@ class Notification {
 };
 
 }  // namespace KelvoBaseLib
+
+#if KELVOBASELIB_HAS_CALLER_INLINE
+#include <KelvoBaseLib/internal/ShareableInline.h>
+#endif
 
 #endif  // KELVOBASELIB_SHAREABLE_H_

@@ -1,4 +1,6 @@
 #include <KelvoBaseLib/ListVoidPtr.h>
+// The exported definitions of the operations that callers inline.
+#include <KelvoBaseLib/internal/ListVoidPtrInline.h>
 
 #include <cstddef>
 #include <cstring>
@@ -28,6 +30,16 @@ void** AllocateSlots(std::uint32_t capacity) {
 // cannot overflow.
 std::uint32_t CapacityFor(std::uint32_t count) {
   return (count + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+}
+
+// Slot of position `index` (below the capacity) of a ring that starts at
+// slot `head`, without a division. head < capacity and index < capacity, so
+// neither branch can overflow (head + index could, with a capacity above
+// 2^31).
+std::uint32_t SlotOf(std::uint32_t head, std::uint32_t capacity,
+                     std::uint32_t index) {
+  const std::uint32_t toEnd = capacity - head;
+  return index < toEnd ? head + index : index - toEnd;
 }
 
 void CopySlots(void** destination, void* const* source, std::uint32_t count) {
@@ -96,21 +108,21 @@ unsigned int ListVoidPtr::GetCount() const { return count_; }
 bool ListVoidPtr::IsEmpty() const { return count_ == 0; }
 
 void* ListVoidPtr::GetItem(unsigned int index) {
-  return index < count_ ? storage_[SlotOf(index)] : nullptr;
+  return index < count_ ? storage_[SlotOf(head_, capacity_, index)] : nullptr;
 }
 
 const void* ListVoidPtr::GetItem(unsigned int index) const {
-  return index < count_ ? storage_[SlotOf(index)] : nullptr;
+  return index < count_ ? storage_[SlotOf(head_, capacity_, index)] : nullptr;
 }
 
 void ListVoidPtr::Erase(unsigned int index) {
   if (index >= count_) return;
-  const std::uint32_t lastSlot = SlotOf(count_ - 1);
+  const std::uint32_t lastSlot = SlotOf(head_, capacity_, count_ - 1);
   --count_;
   if (index == count_) return;  // the last item: nothing moves
   // Move the items behind the erased one up one slot. The slot of the former
   // last item keeps its stale copy, and the head stays where it is.
-  const std::uint32_t slot = SlotOf(index);
+  const std::uint32_t slot = SlotOf(head_, capacity_, index);
   if (slot < lastSlot) {
     std::memmove(storage_ + slot, storage_ + slot + 1,
                  (lastSlot - slot) * sizeof(void*));
@@ -125,10 +137,19 @@ void ListVoidPtr::Erase(unsigned int index) {
   std::memmove(storage_, storage_ + 1, lastSlot * sizeof(void*));
 }
 
+// After a growth the items lie in slots 0 to count_ - 1 and there is room
+// behind them: the push needs no wrap and no second test.
 Result ListVoidPtr::GrowAndPush(void* item, bool atFront) {
   const Result grown = IncreaseSize();
   if (!grown.IsOK()) return grown;
-  return atFront ? PushFront(item) : PushBack(item);
+  if (atFront) {
+    head_ = capacity_ - 1;
+    storage_[head_] = item;
+  } else {
+    storage_[count_] = item;
+  }
+  ++count_;
+  return Result(Result::OK);
 }
 
 Result ListVoidPtr::IncreaseSize() {

@@ -10,6 +10,7 @@
 #define KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
 
 #include <KelvoBaseLib/Lock.h>
+#include <KelvoBaseLib/internal/AtomicCounter.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,23 +38,14 @@ void RecursiveLockLeave(void* storage);
 
 // ---------------------------------------------------------------------------
 // Atomic counters: add or subtract one, return the new value, and act as a
-// full memory barrier. AtomicRead is a plain (unordered) read of a counter
-// that other threads may be changing.
+// full memory barrier. AtomicRead is a plain (relaxed) read of a counter
+// that other threads may be changing. The one spelling, and the orderings
+// the library relies on, are in KelvoBaseLib/internal/AtomicCounter.h: the
+// public headers need the same counters inline.
 
-#if defined(_WIN32)
-std::int32_t AtomicIncrement(std::int32_t volatile* value);
-std::int32_t AtomicDecrement(std::int32_t volatile* value);
-#else
-inline std::int32_t AtomicIncrement(std::int32_t volatile* value) {
-  return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
-inline std::int32_t AtomicDecrement(std::int32_t volatile* value) {
-  return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
-#endif
-inline std::int32_t AtomicRead(const std::int32_t volatile* value) {
-  return __atomic_load_n(value, __ATOMIC_RELAXED);
-}
+using shared_internal::AtomicDecrement;
+using shared_internal::AtomicIncrement;
+using shared_internal::AtomicRead;
 
 // ---------------------------------------------------------------------------
 // Time and processor.

@@ -109,6 +109,32 @@ TEST_F(MessageDstListTest, HandlerMayPushIntoThePoppedSlot) {
   EXPECT_TRUE(list_.IsEmpty());
 }
 
+// Misuse made safe: with nothing held there is no entry to call. Before the
+// check, the call went through the word before the entries and left the
+// count at -1, so that the next push wrote before them.
+TEST_F(MessageDstListTest, CallAndPopFrontOnAnEmptyListCallsNothing) {
+  for (const char* held : {"", "AB"}) {
+    PushAll(held);
+    for (std::size_t i = 0; held[i] != '\0'; ++i) {
+      list_.CallAndPopFront(&message_);
+    }
+    log_.clear();
+    list_.CallAndPopFront(&message_);
+    list_.CallAndPopFront(&message_);
+    EXPECT_EQ(log_, "") << "after pushing \"" << held << "\"";
+    EXPECT_EQ(list_.count, 0);
+    EXPECT_TRUE(list_.IsEmpty());
+
+    // The list works on as a new one: the next push takes entry 0.
+    PushAll("C");
+    EXPECT_EQ(Held(), "C");
+    EXPECT_TRUE(list_.entries[0] == Dst('C'));
+    list_.CallAndPopFront(&message_);
+    EXPECT_EQ(log_, "C3");
+    log_.clear();
+  }
+}
+
 TEST_F(MessageDstListTest, CallAllCallsMostRecentFirstAndKeepsEveryEntry) {
   list_.CallAll(&message_);
   EXPECT_EQ(log_, "");

@@ -1,3 +1,4 @@
+#include <KelvoBaseLib/Ref.h>
 #include <KelvoBaseLib/Shareable.h>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,57 @@ TEST(ShareableRaceTest, ExactlyOneOfManyLastUnlocksReleases) {
     ASSERT_EQ(counters.countInRelease, 1) << "round " << round;
     ASSERT_EQ(counters.destructions, 1) << "round " << round;
   }
+}
+
+// Lock and Unlock stay virtual where callers inline Shareable's own
+// definitions: an override is called whatever the static type of the call,
+// final class, intermediate class, base or interface, and through the
+// library's holders.
+class Traced : public Shareable {
+ public:
+  void Lock() override {
+    ++locks;
+    Shareable::Lock();
+  }
+  void Unlock() override {
+    ++unlocks;
+    Shareable::Unlock();
+  }
+
+  int locks = 0;
+  int unlocks = 0;
+};
+
+class TracedFinal final : public Traced {};
+
+TEST(ShareableOverrideTest, OverridesAreCalledThroughEveryStaticType) {
+  TracedFinal* object = new TracedFinal;
+  Traced* asTraced = object;
+  Shareable* asShareable = object;
+  ILockable* asLockable = object;
+
+  object->Lock();
+  asTraced->Lock();
+  asShareable->Lock();
+  asLockable->Lock();
+  EXPECT_EQ(object->locks, 4);
+  EXPECT_EQ(object->GetRefCount(), 5);
+  object->Unlock();
+  asTraced->Unlock();
+  asShareable->Unlock();
+  asLockable->Unlock();
+  EXPECT_EQ(object->unlocks, 4);
+  EXPECT_EQ(object->GetRefCount(), 1);
+
+  {
+    LockScope scope(object);
+    const Ref<TracedFinal> ref = Ref<TracedFinal>::Share(object);
+    EXPECT_EQ(object->locks, 6);
+    EXPECT_EQ(object->GetRefCount(), 3);
+  }
+  EXPECT_EQ(object->unlocks, 6);
+  EXPECT_EQ(object->GetRefCount(), 1);
+  object->Unlock();  // the last release deletes it
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// ShareableInline.h: Shareable's counting, written once. Not part of the
+// interface: Shareable.h includes this file so that callers inline it, and
+// src/shared/Shareable.cpp includes it to emit the exported definitions (see
+// KELVOBASELIB_CALLER_INLINE in Export.h).
+//
+// Lock, Unlock and GetRefCount stay virtual. A caller inlines them only
+// where the call resolves to Shareable's own definition at compile time: a
+// call on a class that does not override them and that the compiler knows
+// to be the object's type (a final class, an object it constructed), or a
+// qualified call (Shareable::Unlock() from an override). Every other call,
+// through ILockable* or on a class whose subclasses may override, goes
+// through the virtual table as before, so an override is never bypassed.
+
+#ifndef KELVOBASELIB_INTERNAL_SHAREABLEINLINE_H_
+#define KELVOBASELIB_INTERNAL_SHAREABLEINLINE_H_
+
+#include <KelvoBaseLib/Export.h>
+#include <KelvoBaseLib/Shareable.h>
+#include <KelvoBaseLib/internal/AtomicCounter.h>
+
+#if defined(__clang__)
+#pragma clang diagnostic push
+// Externally available (never emitted) is what is meant here.
+#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
+#endif
+
+namespace KelvoBaseLib {
+
+KELVOBASELIB_CALLER_INLINE void Shareable::Lock() {
+  (void)shared_internal::AtomicIncrement(&refCount_);
+}
+
+KELVOBASELIB_CALLER_INLINE void Shareable::Unlock() {
+  if (shared_internal::AtomicDecrement(&refCount_) > 0) return;
+  // Not above zero: the last reference went. Give the one reference to
+  // OnRelease, which may delete the object, so this is the last access.
+  (void)shared_internal::AtomicIncrement(&refCount_);
+  OnRelease();
+}
+
+KELVOBASELIB_CALLER_INLINE std::int32_t Shareable::GetRefCount() const {
+  return shared_internal::AtomicRead(&refCount_);
+}
+
+}  // namespace KelvoBaseLib
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+#endif  // KELVOBASELIB_INTERNAL_SHAREABLEINLINE_H_
