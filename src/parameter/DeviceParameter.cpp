@@ -46,8 +46,8 @@ void DeviceParameter::InitCommon(std::uint32_t identifier,
                                  const wchar_t* nameText,
                                  const char* descriptionText) {
   id_ = identifier;
-  text_fields::Fill(description_, descriptionText);
-  text_fields::Fill(name_, nameText);
+  parameter_internal::Fill(description_, descriptionText);
+  parameter_internal::Fill(name_, nameText);
 }
 
 void DeviceParameter::InitDWord(std::uint32_t minimum, std::uint32_t maximum,
@@ -59,14 +59,14 @@ void DeviceParameter::InitDWord(std::uint32_t minimum, std::uint32_t maximum,
   type_ = TYPE_DWORD;
   number.max = maximum;
   number.min = minimum;
-  text_fields::Fill(number.unit, unitText);
+  parameter_internal::Fill(number.unit, unitText);
 }
 
 void DeviceParameter::InitEnum(std::uint32_t count, const wchar_t* names,
                                std::uint32_t defaultIndex) {
   EnumLayout& enumeration = value_.enumeration;
   const std::size_t kept =
-      text_fields::MeasureNames(names, VALUE_NAMES_CAPACITY);
+      parameter_internal::MeasureNames(names, VALUE_NAMES_CAPACITY);
   // The list may lie in this record (a name it returned, or the text of a
   // text record): move it first and clear only what it does not cover.
   if (kept != 0) {
@@ -87,8 +87,8 @@ void DeviceParameter::InitString(const wchar_t* text) {
   // `text` may lie in the value area (a value name of the enumeration this
   // record was): filling the default may overwrite it, so the current text
   // is copied from the default, which holds the same cut text.
-  text_fields::Fill(texts.defaultString, text);
-  text_fields::Fill(texts.valueString, texts.defaultString);
+  parameter_internal::Fill(texts.defaultString, text);
+  parameter_internal::Fill(texts.valueString, texts.defaultString);
 }
 
 const char* DeviceParameter::GetDescription() const { return description_; }
@@ -122,8 +122,8 @@ std::uint32_t DeviceParameter::GetValueDWord() const {
 }
 
 const wchar_t* DeviceParameter::GetValueName(std::uint32_t index) const {
-  text_fields::NameCursor cursor(value_.enumeration.valueNames,
-                                 VALUE_NAMES_CAPACITY);
+  parameter_internal::NameCursor cursor(value_.enumeration.valueNames,
+                                        VALUE_NAMES_CAPACITY);
   // Once the walk is over it stays over, so this ends within one pass over
   // the list whatever the index.
   for (std::uint32_t i = 0; i < index && cursor.Current() != nullptr; ++i) {
@@ -173,10 +173,10 @@ bool DeviceParameter::CompareInfo(const DeviceParameter& other) const {
   if (type_ != TYPE_ENUM) return true;
   // Name by name, as GetValueName gives them for 0, 1, 2, ...: equal lists
   // run out together.
-  text_fields::NameCursor mine(value_.enumeration.valueNames,
-                               VALUE_NAMES_CAPACITY);
-  text_fields::NameCursor theirs(other.value_.enumeration.valueNames,
-                                 VALUE_NAMES_CAPACITY);
+  parameter_internal::NameCursor mine(value_.enumeration.valueNames,
+                                      VALUE_NAMES_CAPACITY);
+  parameter_internal::NameCursor theirs(other.value_.enumeration.valueNames,
+                                        VALUE_NAMES_CAPACITY);
   for (;;) {
     const wchar_t* a = mine.Current();
     const wchar_t* b = theirs.Current();
@@ -230,7 +230,7 @@ Result DeviceParameter::SetValue(const wchar_t* text) {
       // Against the whole given text: a text cut on the way in never equals
       // its stored form, so setting it again counts as a change.
       if (std::wcscmp(value_.text.valueString, given) != 0) {
-        text_fields::Fill(value_.text.valueString, given);
+        parameter_internal::Fill(value_.text.valueString, given);
         flags_ |= VALUE_CHANGED;
       }
       return Result(Result::OK);

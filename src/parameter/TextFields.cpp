@@ -1,7 +1,7 @@
 #include "parameter/TextFields.h"
 
 namespace KelvoBaseLib {
-namespace text_fields {
+namespace parameter_internal {
 
 std::size_t MeasureNames(const wchar_t* names, std::size_t capacity) {
   if (names == nullptr) return 0;
@@ -16,5 +16,5 @@ std::size_t MeasureNames(const wchar_t* names, std::size_t capacity) {
   return kept;
 }
 
-}  // namespace text_fields
+}  // namespace parameter_internal
 }  // namespace KelvoBaseLib

@@ -13,7 +13,7 @@
 #include <cstring>
 
 namespace KelvoBaseLib {
-namespace text_fields {
+namespace parameter_internal {
 
 // Copies `source` into `field`, cut at capacity - 1 characters; a null
 // source is the empty text. The source may overlap the field (a text taken
@@ -71,7 +71,7 @@ class NameCursor {
   std::size_t end_;    // its NUL, or capacity_ when there is none
 };
 
-}  // namespace text_fields
+}  // namespace parameter_internal
 }  // namespace KelvoBaseLib
 
 #endif  // KELVOBASELIB_PARAMETER_TEXTFIELDS_H_
