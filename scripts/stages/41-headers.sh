@@ -24,7 +24,7 @@ for header in "${headers[@]}"; do
   name="KelvoBaseLib/$(basename "$header")"
   while read -r line; do
     # The compiler's own intrinsics (MSVC's intrin.h) are no platform header.
-    [[ "$line" =~ ^#[[:space:]]*include[[:space:]]*\<(KelvoBaseLib/[A-Za-z0-9_]+\.h|[a-z_]+|intrin\.h)\> ]] \
+    [[ "$line" =~ ^#[[:space:]]*include[[:space:]]*\<(KelvoBaseLib/(internal/)?[A-Za-z0-9_]+\.h|[a-z_]+|intrin\.h)\> ]] \
       || fail "$name: '$line': only <KelvoBaseLib/...h> and standard C++ headers"
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$header" | sed 's/^[[:space:]]*//')
   if [ "$header" != "$umbrella" ] && ! grep -q "#include <$name>" "$umbrella"; then
