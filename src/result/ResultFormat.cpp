@@ -1,9 +1,9 @@
-// Bounded formatting of Result descriptions. glibc's vsnprintf stops with
-// EOVERFLOW once the text passes INT_MAX characters, having filled the
-// buffer: what it wrote is kept. mingw-w64's formatter counts in an int too
-// but goes on writing at the wrapped count, outside the buffer; there each
-// conversion is formatted on its own, with its width and precision brought
-// down to what shows the same first characters.
+// Bounded formatting of Result descriptions. The C runtimes count the
+// length of the text in an int: glibc fails once it passes INT_MAX, after
+// seconds of counting, and mingw-w64's formatter goes on writing at the
+// wrapped count, outside the buffer. So where a text may grow that long,
+// each conversion is formatted on its own, with its width and precision
+// brought down to what shows the same first characters.
 
 #include "result/ResultFormat.h"
 
@@ -386,17 +386,37 @@ bool FormatArgument(Writer* writer, const Conversion& c, long long width,
   }
 }
 
+// The whole format to the C runtime at once, for numbered arguments.
 std::size_t Whole(char* out, std::size_t capacity, const char* format,
                   std::va_list arguments) {
+  // A formatter that fails part way leaves no terminator of its own.
+  std::memset(out, 0, capacity);
   errno = 0;
   const int written = std::vsnprintf(out, capacity, format, arguments);
-  if (written < 0 && errno != EOVERFLOW) {
+  if (written < 0 && errno == EILSEQ) {
     out[0] = '\0';  // an encoding error: the empty text
     return 0;
   }
   // What was written stays, also when the text passed INT_MAX characters.
   out[capacity - 1] = '\0';
   return std::strlen(out);
+}
+
+// Whether a width or precision of the format may be too large to hand to
+// the C runtime: one taken from an argument, or a large one written out.
+bool HasLargeFields(const char* format) {
+  for (const char* p = std::strchr(format, '%'); p != nullptr;
+       p = std::strchr(p, '%')) {
+    Conversion c;
+    const char* next = ReadConversion(p + 1, &c);
+    if (next == nullptr) return false;  // the C runtime reads the rest
+    if (c.widthFromArgument || c.precisionFromArgument ||
+        c.width > kWidthLimit || c.precision > kPrecisionLimit) {
+      return true;
+    }
+    p = next;
+  }
+  return false;
 }
 
 }  // namespace
@@ -429,7 +449,7 @@ std::size_t FormatByConversion(char* out, std::size_t capacity,
       errno = 0;
       const int count =
           std::vsnprintf(writer.End(), writer.Room(), percent, rest);
-      if (count < 0 && errno != EOVERFLOW) {
+      if (count < 0 && errno == EILSEQ) {
         encodingError = true;
       } else {
         writer.Formatted(std::strlen(writer.End()),
@@ -473,8 +493,28 @@ std::size_t FormatBounded(char* out, std::size_t capacity, const char* format,
 #if KELVOBASELIB_PLATFORM_WIN32
   return FormatByConversion(out, capacity, format, arguments);
 #else
+  // glibc counts past INT_MAX only to fail, slowly (seconds for a width of
+  // INT_MAX): large fields go one conversion at a time from the start, and
+  // any other failure but an encoding error is done again that way.
+  if (HasLargeFields(format)) {
+    return FormatByConversion(out, capacity, format, arguments);
+  }
   const int savedErrno = errno;
-  const std::size_t length = Whole(out, capacity, format, arguments);
+  std::va_list again;
+  va_copy(again, arguments);
+  errno = 0;
+  const int written = std::vsnprintf(out, capacity, format, arguments);
+  std::size_t length = 0;
+  if (written >= 0) {
+    length = static_cast<std::size_t>(written) < capacity
+                 ? static_cast<std::size_t>(written)
+                 : capacity - 1;
+  } else if (errno == EILSEQ) {
+    out[0] = '\0';  // an encoding error: the empty text
+  } else {
+    length = FormatByConversion(out, capacity, format, again);
+  }
+  va_end(again);
   errno = savedErrno;
   return length;
 #endif
