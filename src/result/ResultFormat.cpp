@@ -295,6 +295,9 @@ void StoreCount(const Conversion& c, std::va_list* arguments,
   }
 }
 
+// What a wint_t becomes through "...": int where it is narrower (Windows).
+using PromotedWint = decltype(+std::wint_t{});
+
 // Reads the value of one conversion from the arguments and formats it.
 bool FormatArgument(Writer* writer, const Conversion& c, long long width,
                     long long precision, std::va_list* arguments) {
@@ -367,7 +370,7 @@ bool FormatArgument(Writer* writer, const Conversion& c, long long width,
     case 'C':
       if (isLong || c.letter == 'C') {
         return FormatValue(writer, c, width, precision,
-                           va_arg(*arguments, std::wint_t));
+                           va_arg(*arguments, PromotedWint));
       }
       return FormatValue(writer, c, width, precision, va_arg(*arguments, int));
     case 's':
@@ -402,6 +405,7 @@ std::size_t Whole(char* out, std::size_t capacity, const char* format,
   return std::strlen(out);
 }
 
+#if !KELVOBASELIB_PLATFORM_WIN32
 // Whether a width or precision of the format may be too large to hand to
 // the C runtime: one taken from an argument, or a large one written out.
 bool HasLargeFields(const char* format) {
@@ -418,6 +422,7 @@ bool HasLargeFields(const char* format) {
   }
   return false;
 }
+#endif
 
 }  // namespace
 
