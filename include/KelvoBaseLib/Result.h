@@ -149,6 +149,14 @@ class KELVOBASELIB_NODISCARD Result {
   static constexpr std::uint32_t Normalised(std::uint32_t stored) {
     return stored == 0x103u ? 0xFFFFu : (stored & 0xFFFFu);
   }
+  // What a copy stores: the normalised code, except where that would turn
+  // the failure 0x0103 (stored as 0x10103, 0xE8010103, ...) into a pending
+  // result; then the stored code keeps its meaning. One test on the path of
+  // every other code.
+  static constexpr std::uint32_t CopiedCode(std::uint32_t stored) {
+    return (stored & 0xFFFFu) != 0x103u ? (stored & 0xFFFFu)
+                                        : (stored == 0x103u ? 0xFFFFu : stored);
+  }
   // The slow paths of copying and assignment: a description to copy or to
   // release. Exported, so that the caller-inline fast paths can reach them.
   KELVOBASELIB_API void CopyDescription(const char* text);

@@ -13,8 +13,6 @@
 namespace KelvoBaseLib {
 namespace {
 
-constexpr std::uint32_t kStoredPending = 0x103;
-
 const char kUnknownName[] = "Unknown result code";
 const wchar_t kUnknownWideName[] = L"Unknown result code";
 
@@ -44,8 +42,7 @@ void Result::AssignDescribed(const Result& other) {
     description_ = nullptr;
   }
   if (other.description_ != nullptr) CopyDescription(other.description_);
-  const std::uint32_t normalised = Normalised(other.code_);
-  code_ = normalised == kStoredPending ? other.code_ : normalised;
+  code_ = CopiedCode(other.code_);
 }
 
 Result::Result(unsigned long code, const char* format, ...)

@@ -50,11 +50,55 @@ struct Conversion {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsFlag(char c) {
-#if KELVOBASELIB_PLATFORM_WIN32
-  return std::strchr("-+ #0'", c) != nullptr && c != '\0';
-#else
-  return std::strchr("-+ #0'I", c) != nullptr && c != '\0';
+  switch (c) {
+    case '-':
+    case '+':
+    case ' ':
+    case '#':
+    case '0':
+    case '\'':
+#if !KELVOBASELIB_PLATFORM_WIN32
+    case 'I':  // glibc: locale digits (a length on Windows)
 #endif
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The conversions this reader knows the argument of.
+bool IsConversion(char c) {
+  switch (c) {
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'b':
+    case 'B':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+    case 'c':
+    case 'C':
+    case 's':
+    case 'S':
+    case 'p':
+    case 'n':
+    case '%':
+#if !KELVOBASELIB_PLATFORM_WIN32
+    case 'm':  // glibc: strerror(errno), no argument
+#endif
+      return true;
+    default:
+      return false;
+  }
 }
 
 const char* ReadNumber(const char* p, long long* number) {
@@ -92,40 +136,32 @@ const char* ReadConversion(const char* p, Conversion* c) {
       p = ReadNumber(p, &c->precision);
     }
   }
-  static const char* const kLengths[] = {
-#if KELVOBASELIB_PLATFORM_WIN32
-    "I64",
-    "I32",
-    "I",
-#endif
-    "hh",
-    "ll",
-    "h",
-    "l",
-    "L",
-    "q",
-    "j",
-    "z",
-    "Z",
-    "t"
-  };
-  for (const char* length : kLengths) {
-    const std::size_t n = std::strlen(length);
-    if (std::strncmp(p, length, n) == 0) {
-      std::memcpy(c->length, length, n);
-      c->lengthCount = n;
-      p += n;
+  std::size_t n = 0;
+  switch (*p) {
+    case 'h':
+    case 'l':
+      n = p[1] == *p ? 2 : 1;  // hh, ll
       break;
-    }
-  }
-  if (*p == '\0' || std::strchr("diouxXbBeEfFgGaAcCsSpn%"
-#if !KELVOBASELIB_PLATFORM_WIN32
-                                "m"
+    case 'L':
+    case 'q':
+    case 'j':
+    case 'z':
+    case 'Z':
+    case 't':
+      n = 1;
+      break;
+#if KELVOBASELIB_PLATFORM_WIN32
+    case 'I':  // I, I32, I64
+      n = (p[1] == '3' && p[2] == '2') || (p[1] == '6' && p[2] == '4') ? 3 : 1;
+      break;
 #endif
-                                ,
-                                *p) == nullptr) {
-    return nullptr;
+    default:
+      break;
   }
+  std::memcpy(c->length, p, n);
+  c->lengthCount = n;
+  p += n;
+  if (!IsConversion(*p)) return nullptr;
   c->letter = *p;
   return p + 1;
 }
@@ -407,18 +443,29 @@ std::size_t Whole(char* out, std::size_t capacity, const char* format,
 
 #if !KELVOBASELIB_PLATFORM_WIN32
 // Whether a width or precision of the format may be too large to hand to
-// the C runtime: one taken from an argument, or a large one written out.
+// the C runtime: one taken from an argument, or one written with five
+// digits or more (those that are not too large go one conversion at a time
+// all the same, with the same text). Cheap, as it runs before every format.
 bool HasLargeFields(const char* format) {
   for (const char* p = std::strchr(format, '%'); p != nullptr;
        p = std::strchr(p, '%')) {
-    Conversion c;
-    const char* next = ReadConversion(p + 1, &c);
-    if (next == nullptr) return false;  // the C runtime reads the rest
-    if (c.widthFromArgument || c.precisionFromArgument ||
-        c.width > kWidthLimit || c.precision > kPrecisionLimit) {
-      return true;
+    ++p;
+    if (*p == '%') {
+      ++p;
+      continue;
     }
-    p = next;
+    while (IsFlag(*p)) ++p;
+    for (int field = 0; field < 2; ++field) {
+      if (*p == '*') return true;
+      const char* digits = p;
+      while (IsDigit(*p)) ++p;
+      if (p - digits >= 5) return true;
+      if (field == 0 && *p == '.') {
+        ++p;
+      } else {
+        break;
+      }
+    }
   }
   return false;
 }
@@ -499,28 +546,26 @@ std::size_t FormatBounded(char* out, std::size_t capacity, const char* format,
   return FormatByConversion(out, capacity, format, arguments);
 #else
   // glibc counts past INT_MAX only to fail, slowly (seconds for a width of
-  // INT_MAX): large fields go one conversion at a time from the start, and
-  // any other failure but an encoding error is done again that way.
+  // INT_MAX): large fields go one conversion at a time from the start.
   if (HasLargeFields(format)) {
     return FormatByConversion(out, capacity, format, arguments);
   }
+  // Any failure is done again one conversion at a time, which tells an
+  // encoding error from the rest (glibc does not always set errno).
   const int savedErrno = errno;
   std::va_list again;
   va_copy(again, arguments);
-  errno = 0;
   const int written = std::vsnprintf(out, capacity, format, arguments);
-  std::size_t length = 0;
+  std::size_t length;
   if (written >= 0) {
     length = static_cast<std::size_t>(written) < capacity
                  ? static_cast<std::size_t>(written)
                  : capacity - 1;
-  } else if (errno == EILSEQ) {
-    out[0] = '\0';  // an encoding error: the empty text
   } else {
     length = FormatByConversion(out, capacity, format, again);
+    errno = savedErrno;
   }
   va_end(again);
-  errno = savedErrno;
   return length;
 #endif
 }

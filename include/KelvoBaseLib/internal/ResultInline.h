@@ -31,13 +31,8 @@ KELVOBASELIB_CALLER_INLINE Result::Result()
 KELVOBASELIB_CALLER_INLINE Result::Result(unsigned long code)
     : code_(static_cast<std::uint32_t>(code)), description_(nullptr) {}
 
-// A copy stores the normalised code, except where that would turn the
-// failure 0x0103 (stored as 0x10103, 0xE8010103, ...) into a pending result:
-// then the source's stored code keeps its meaning.
 KELVOBASELIB_CALLER_INLINE Result::Result(const Result& other)
-    : code_(Normalised(other.code_) == 0x103u ? other.code_
-                                              : Normalised(other.code_)),
-      description_(nullptr) {
+    : code_(CopiedCode(other.code_)), description_(nullptr) {
   if (other.description_ != nullptr) CopyDescription(other.description_);
 }
 
@@ -50,11 +45,13 @@ KELVOBASELIB_CALLER_INLINE Result::~Result() {
 }
 
 KELVOBASELIB_CALLER_INLINE Result& Result::operator=(const Result& other) {
-  if (description_ != nullptr || other.description_ != nullptr) {
+  // One test for both pointers: neither Result has a description on the
+  // path that stays inline.
+  if ((reinterpret_cast<std::uintptr_t>(description_) |
+       reinterpret_cast<std::uintptr_t>(other.description_)) != 0) {
     AssignDescribed(other);
   } else if (&other != this) {
-    code_ = Normalised(other.code_) == 0x103u ? other.code_
-                                              : Normalised(other.code_);
+    code_ = CopiedCode(other.code_);
   }
   return *this;
 }
