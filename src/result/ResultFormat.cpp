@@ -304,9 +304,12 @@ bool FormatValue(Writer* writer, const Conversion& c, long long width,
   return true;
 }
 
+// The analyzer does not follow the va_copy in FormatByConversion into the
+// helpers that read the copy through a pointer; and on a given target some
+// length modifiers name the same type, so their branches look alike.
+// NOLINTBEGIN(clang-analyzer-valist.Uninitialized, bugprone-branch-clone)
 template <typename T>
-void StoreCount(std::va_list* arguments, unsigned long long total) {
-  T* target = va_arg(*arguments, T*);
+void StoreCount(T* target, unsigned long long total) {
   if (target != nullptr) *target = static_cast<T>(total);
 }
 
@@ -314,20 +317,20 @@ void StoreCount(const Conversion& c, std::va_list* arguments,
                 unsigned long long total) {
   const std::string_view length(c.length, c.lengthCount);
   if (length == "hh") {
-    StoreCount<signed char>(arguments, total);
+    StoreCount(va_arg(*arguments, signed char*), total);
   } else if (length == "h") {
-    StoreCount<short>(arguments, total);
+    StoreCount(va_arg(*arguments, short*), total);
   } else if (length == "l") {
-    StoreCount<long>(arguments, total);
+    StoreCount(va_arg(*arguments, long*), total);
   } else if (length == "ll" || length == "q" || length == "L" ||
              length == "I64") {
-    StoreCount<long long>(arguments, total);
+    StoreCount(va_arg(*arguments, long long*), total);
   } else if (length == "j") {
-    StoreCount<std::intmax_t>(arguments, total);
+    StoreCount(va_arg(*arguments, std::intmax_t*), total);
   } else if (length == "z" || length == "Z" || length == "t" || length == "I") {
-    StoreCount<std::ptrdiff_t>(arguments, total);
+    StoreCount(va_arg(*arguments, std::ptrdiff_t*), total);
   } else {
-    StoreCount<int>(arguments, total);
+    StoreCount(va_arg(*arguments, int*), total);
   }
 }
 
@@ -424,6 +427,8 @@ bool FormatArgument(Writer* writer, const Conversion& c, long long width,
       return false;
   }
 }
+
+// NOLINTEND(clang-analyzer-valist.Uninitialized, bugprone-branch-clone)
 
 // The whole format to the C runtime at once, for numbered arguments.
 std::size_t Whole(char* out, std::size_t capacity, const char* format,
