@@ -55,8 +55,13 @@ Result::Result(unsigned long code, const char* format, ...)
 
 void Result::FormatDescription(const char* format, std::va_list arguments) {
   if (description_ == nullptr) {
+    // A buffer just made: no argument can point into it.
     description_ = AllocateDescription();
-    if (description_ == nullptr) return;
+    if (description_ != nullptr) {
+      detail::FormatBounded(description_, DESCRIPTION_CAPACITY, format,
+                            arguments);
+    }
+    return;
   }
   // The arguments may point into the description itself ("%s, again",
   // GetDescription()): format into a scratch buffer, then copy, so that the

@@ -452,6 +452,8 @@ std::size_t Whole(char* out, std::size_t capacity, const char* format,
 // digits or more (those that are not too large go one conversion at a time
 // all the same, with the same text). Cheap, as it runs before every format.
 bool HasLargeFields(const char* format) {
+  // Most formats have no digit and no '*' at all: one fast search says so.
+  if (std::strpbrk(format, "*0123456789") == nullptr) return false;
   for (const char* p = std::strchr(format, '%'); p != nullptr;
        p = std::strchr(p, '%')) {
     ++p;
