@@ -9,6 +9,12 @@
 #include <string>
 #include <system_error>
 
+namespace kelvo_bench {
+// In the bench-only shared library kelvo_bench_result_calls.
+KelvoBaseLib::Result ReturnResultOK();
+std::error_code ReturnErrorCodeOK();
+}  // namespace kelvo_bench
+
 namespace {
 
 using KelvoBaseLib::Result;
@@ -73,6 +79,46 @@ void BM_StringStatus_Copy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StringStatus_Copy);
+
+// Assigning over a Result without a description, as a status variable is
+// updated along a function.
+void BM_Result_Assign(benchmark::State& state) {
+  const Result source(gCode);
+  Result target(Result::OK);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(target = source);
+  }
+}
+BENCHMARK(BM_Result_Assign);
+
+void BM_ErrorCode_Assign(benchmark::State& state) {
+  const std::error_code source(static_cast<int>(gCode),
+                               std::generic_category());
+  std::error_code target;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(target = source);
+  }
+}
+BENCHMARK(BM_ErrorCode_Assign);
+
+// A call into another shared library that returns success, and the caller's
+// test of it: Result through its inline paths, std::error_code returned in
+// registers.
+void BM_Result_ReturnedThroughSharedLibrary(benchmark::State& state) {
+  for (auto _ : state) {
+    const Result r = kelvo_bench::ReturnResultOK();
+    benchmark::DoNotOptimize(r.IsOK());
+  }
+}
+BENCHMARK(BM_Result_ReturnedThroughSharedLibrary);
+
+void BM_ErrorCode_ReturnedThroughSharedLibrary(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::error_code e = kelvo_bench::ReturnErrorCodeOK();
+    benchmark::DoNotOptimize(!e);
+  }
+}
+BENCHMARK(BM_ErrorCode_ReturnedThroughSharedLibrary);
 
 // Formatting a description: the Result reuses its buffer, as a caller that
 // keeps one status across an operation does; the peer formats into a

@@ -22,6 +22,22 @@ std::uint32_t Normalise(std::uint32_t stored) {
   return stored == 0x103 ? 0xFFFF : (stored & 0xFFFF);
 }
 
+std::string Cut(const std::string& text) { return text.substr(0, 1023); }
+
+// `text` in a field of `width` characters (negative: left-justified), as
+// much of it as a description holds.
+std::string Field(const std::string& text, long long width) {
+  const bool left = width < 0;
+  const long long wide = left ? -width : width;
+  const long long size = static_cast<long long>(text.size());
+  const std::size_t padding =
+      wide > size
+          ? static_cast<std::size_t>(wide - size < 2048 ? wide - size : 2048)
+          : 0;
+  return Cut(left ? text + std::string(padding, ' ')
+                  : std::string(padding, ' ') + text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -47,6 +63,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   expected += secondText;
   Check(expected.compare(0, length, description) == 0);
   Check(length == (expected.size() < 1023 ? expected.size() : 1023));
+
+  // Arguments taken from the description itself: the text they say, in the
+  // same buffer.
+  const std::string own(description);
+  const std::size_t offset = input.Take<std::uint16_t>() % (own.size() + 1);
+  r.SetDescription("%s|%s", description + offset, description);
+  Check(r.GetDescription() == description);
+  Check(description == Cut(own.substr(offset) + "|" + own));
+  const std::string own2(description);
+  const int precision = input.Take<std::uint16_t>() % 1100;
+  r.Set(code, "%.*s%s", precision, description, description);
+  Check(r.GetDescription() == description);
+  Check(description ==
+        Cut(own2.substr(0, static_cast<std::size_t>(precision)) + own2));
+
+  // Any width, up to INT_MAX either way: the start of the text, never an
+  // empty one.
+  const std::int32_t fieldWidth = input.Take<std::int32_t>();
+  const std::string own3(description);
+  r.SetDescription("%*s", static_cast<int>(fieldWidth), description);
+  Check(r.GetDescription() == description);
+  Check(description == Field(own3, fieldWidth));
 
   // Reformatting reuses the buffer.
   r.SetDescription("%s", second.c_str());

@@ -61,13 +61,22 @@
 // once, in a file of include/KelvoBaseLib/internal/, each definition headed
 // by KELVOBASELIB_CALLER_INLINE. Where KELVOBASELIB_HAS_CALLER_INLINE is 1
 // the header includes that file and the definitions are gnu_inline: there
-// for inlining, never emitted, so a call the compiler does not inline (or a
-// member whose address is taken) still binds to the library's exported
-// symbol. Inside the library the macro is empty, and one source file
-// includes the same file to emit the exported definitions.
+// for inlining, never emitted, so a call the compiler does not inline (at
+// -O0, say) or a member whose address is taken still binds to the library's
+// exported symbol. Where it is 0 the header must not include the file: the
+// macro is empty there, and the definitions would be ordinary ones in every
+// caller. Inside the library it is 0, and one library source includes the
+// file to emit the exported definitions. Clang warns about gnu_inline on a
+// C++ definition (-Wgnu-inline-cpp-without-extern); each such file silences
+// that warning for its callers.
 //
-// Callers built for ELF targets inline; a Windows caller always calls into
-// the DLL, which keeps its own heap behind delete.
+// What a caller inlines is compiled into it and stays there when the library
+// is replaced: these definitions are part of the binary interface, and a
+// change of their behaviour is an incompatible change.
+//
+// Callers built for ELF targets inline; a Windows caller
+// always calls into the DLL, which may use another C runtime, and so another
+// heap behind delete, than its caller.
 #if !defined(_WIN32) && !defined(KELVOBASELIB_BUILDING)
 #define KELVOBASELIB_HAS_CALLER_INLINE 1
 #define KELVOBASELIB_CALLER_INLINE inline __attribute__((gnu_inline))

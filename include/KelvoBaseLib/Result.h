@@ -38,6 +38,7 @@
 #define KELVOBASELIB_RESULT_H_
 
 #include <KelvoBaseLib/Export.h>
+#include <KelvoBaseLib/internal/ResultCodes.h>
 
 #include <cstdarg>
 #include <cstdint>
@@ -46,90 +47,14 @@ namespace KelvoBaseLib {
 
 class KELVOBASELIB_NODISCARD Result {
  public:
-  // The table of named codes, in table order. The name of each code is its
-  // symbolic name, except PENDING, whose name is "Pending".
+  // The table of named codes, in table order (internal/ResultCodes.h). The
+  // name of each code is its symbolic name, except PENDING, whose name is
+  // "Pending".
+#define KELVOBASELIB_RESULT_ENUMERATOR(symbol, value, name) symbol = (value),
   enum Code : unsigned long {
-    OK = 0x0000,
-    PENDING = 0xFFFF,
-    ADAPTER_ALREADY_CONNECTED = 0x0100,
-    BAD_INSTALLATION = 0x0200,
-    BAD_VERSION = 0x0201,
-    BUSY = 0x0202,
-    COM_ERROR = 0x0300,
-    CONFIG_MANAGER_ERROR = 0x0301,
-    CONNECTOR_IS_NOT_PRESENT = 0x0302,
-    CORRUPTED_DATA = 0x0303,
-    CORRUPTED_NETWORK_CONFIG = 0x0304,
-    CORRUPTED_PARAMETER = 0x0305,
-    DELETED_RESULT = 0x0400,
-    DLL_ERROR = 0x0401,
-    DRIVER_KEY_DOES_NOT_EXIST = 0x0402,
-    INSTALLATION_ERROR = 0x0500,
-    INVALID_DATA_FORMAT = 0x0501,
-    INVALID_DEVICE_ANSWER = 0x0502,
-    INVALID_IO_CTL_CODE = 0x0503,
-    IP_HELPER_ERROR = 0x0504,
-    NETWORK_CONFIG_ERROR = 0x0600,
-    NETWORK_LINK_DOWN = 0x0601,
-    NO_MORE_ENTRY = 0x0603,
-    NOT_IMPLEMENTED = 0x0604,
-    NOT_INITIALIZED = 0x0605,
-    PARAMETER_KEY_DOES_NOT_EXIST = 0x0700,
-    REGISTRY_ACCESS_ERROR = 0x0801,
-    REBOOT_NEEDED = 0x0800,
-    SERVICE_CONTROL_ERROR = 0x0900,
-    SETUP_API_ERROR = 0x0901,
-    STREAM_RESET = 0x0902,
-    NO_DRIVER = 0x0903,
-    GENICAM_XML_ERROR = 0x0904,
-    TODO = 0x0A00,
-    TOO_MANY_RESENDS = 0x0B00,
-    RESENDS_FAILURE = 0x0B01,
-    AUTO_ABORTED = 0x0B02,
-    TOO_MANY_CONSECUTIVE_RESENDS = 0x0B03,
-    ABORTED = 0x0001,
-    ARGUMENT_TOO_LONG = 0x0002,
-    BAD_ADDRESS = 0x0003,
-    BUFFER_TOO_SMALL = 0x0004,
-    CANNOT_CREATE_EVENT = 0x0005,
-    CANNOT_OPEN_FILE = 0x0006,
-    CANNOT_SET_EVENT = 0x0007,
-    CONSTRUCTOR_FAILED = 0x0008,
-    CORRUPTED_FILE = 0x0009,
-    D3D_ERROR = 0x000A,
-    DD_ERROR = 0x000B,
-    DEVICE_ERROR = 0x000C,
-    DEVICE_RESET = 0x000D,
-    DRIVER_ERROR = 0x000E,
-    EMPTY_SEQUENCE = 0x000F,
-    FILE_ERROR = 0x0010,
-    INTERNAL_ERROR = 0x0011,
-    INVALID_ARGUMENT = 0x0012,
-    NETWORK_ERROR = 0x0013,
-    NO_AVAILABLE_DATA = 0x0014,
-    NO_MORE_ITEM = 0x0015,
-    NO_SELECTED_ITEM = 0x0016,
-    NOT_CONNECTED = 0x0017,
-    NOT_ENOUGH_MEMORY = 0x0018,
-    NOT_FOUND = 0x0019,
-    NOT_SUPPORTED = 0x001A,
-    ERR_OVERFLOW = 0x001B,
-    STATE_ERROR = 0x001C,
-    THREAD_ERROR = 0x001D,
-    TIMEOUT = 0x001E,
-    ERR_UNDERFLOW = 0x001F,
-    UNEXPECTED_ERROR = 0x0020,
-    UNEXPECTED_EXCEPTION = 0x0021,
-    UNKNOWN_ERROR = 0x0022,
-    UNSUPPORTED_CONVERSION = 0x0023,
-    OPERATION_PENDING = 0x0024,
-    IMAGE_ERROR = 0x0025,
-    CORRUPTED_IMAGE = 0x0026,
-    MISSING_PACKETS = 0x0027,
-    GENERIC_ERROR = 0x4000,
-    INVALID_PARAMETER = 0x4001,
-    CANCEL = 0x4002
+    KELVOBASELIB_RESULT_CODES(KELVOBASELIB_RESULT_ENUMERATOR)
   };
+#undef KELVOBASELIB_RESULT_ENUMERATOR
 
   // Size in bytes of a description buffer, its terminating NUL included.
   enum { DESCRIPTION_CAPACITY = 1024 };
@@ -139,40 +64,61 @@ class KELVOBASELIB_NODISCARD Result {
   // Stores `code` unchanged (its low 32 bits), no description.
   KELVOBASELIB_API Result(unsigned long code);  // NOLINT: implicit by design
   // Stores `code`, then formats the description printf-style.
+  // REQUIRES: `format` is a valid, non-null format whose conversions match
+  // the arguments.
   KELVOBASELIB_API Result(unsigned long code, const char* format, ...)
       KELVOBASELIB_PRINTF_FORMAT(3, 4);
+  // Stores the normalised code of `other` (see Copies above) and a copy of
+  // its description in a buffer of its own.
   KELVOBASELIB_API Result(const Result& other);
   // Leaves the code DELETED_RESULT and releases the description.
   KELVOBASELIB_API ~Result();
 
+  // As copy construction, after releasing this Result's own description.
+  // Assigning a Result to itself changes nothing.
   KELVOBASELIB_API Result& operator=(const Result& other);
   // A failure is never replaced by a success or pending result; in every
   // other case `other` is assigned.
   KELVOBASELIB_API const Result& operator|=(const Result& other);
 
   // Formats the description printf-style, reusing the buffer if there is
-  // one. The code is untouched.
+  // one. The code is untouched. The arguments may point into this Result's
+  // own description: the text is formatted before the buffer is rewritten.
+  // REQUIRES: `format` is a valid, non-null format whose conversions match
+  // the arguments.
   KELVOBASELIB_API void SetDescription(const char* format, ...)
       KELVOBASELIB_PRINTF_FORMAT(2, 3);
   // Stores `code`, then formats the description as SetDescription does.
+  // REQUIRES: as for SetDescription.
   KELVOBASELIB_API void Set(unsigned long code, const char* format, ...)
       KELVOBASELIB_PRINTF_FORMAT(3, 4);
-  // The description text, or null when there is none. Owned by the Result.
+  // The description text, or null when there is none. Owned by the Result;
+  // the same pointer until the Result is assigned to or destroyed.
   KELVOBASELIB_API const char* GetDescription() const;
 
+  // The normalised code: 0 for 0, PENDING for a stored 0x103, otherwise the
+  // low 16 bits of the stored code.
   KELVOBASELIB_API unsigned long GetCode() const;
+  // The low 16 bits of the stored code, with no pending mapping: a stored
+  // 0x103 gives 0x103.
   KELVOBASELIB_API unsigned long GetUserCode() const;
+  // The code as an NT status value: a stored value above 0xFFFF as it is, 0
+  // for 0, 0x103 for 0xFFFF, otherwise the value | 0xE8010000.
   KELVOBASELIB_API unsigned long GetKernelCode() const;
   // The three setters store the value unchanged and leave the description.
   KELVOBASELIB_API void SetCode(unsigned long code);
   KELVOBASELIB_API void SetUserCode(unsigned long code);
   KELVOBASELIB_API void SetKernelCode(unsigned long code);
 
+  // True when the normalised code is OK.
   KELVOBASELIB_API bool IsOK() const;
+  // True when the normalised code is PENDING.
   KELVOBASELIB_API bool IsPending() const;
+  // True when the normalised code is OK or PENDING.
   KELVOBASELIB_API bool IsSuccess() const;
+  // True when the normalised code is neither OK nor PENDING.
   KELVOBASELIB_API bool IsFailure() const;
-  // The same rules applied to a raw code.
+  // The same rules applied to a raw code, as if a Result stored it.
   KELVOBASELIB_API static bool IsOK(unsigned long code);
   KELVOBASELIB_API static bool IsPending(unsigned long code);
   KELVOBASELIB_API static bool IsSuccess(unsigned long code);
@@ -181,75 +127,56 @@ class KELVOBASELIB_NODISCARD Result {
   // True when the low 16 bits of the stored code equal `value` (no pending
   // mapping): a stored 0x103 equals 0x103, not 0xFFFF.
   KELVOBASELIB_API bool operator==(unsigned long value) const;
+  // The negation of operator==(value).
   KELVOBASELIB_API bool operator!=(unsigned long value) const;
   // Asymmetric: this Result's stored code against `other`'s normalised code.
   KELVOBASELIB_API bool operator==(const Result& other) const;
+  // The negation of operator==(other).
   KELVOBASELIB_API bool operator!=(const Result& other) const;
 
   // The name of the normalised code, or "Unknown result code". The texts are
   // constant and live as long as the library is loaded.
   KELVOBASELIB_API const char* GetCodeString() const;
+  // The name that a Result storing `code` gives.
   KELVOBASELIB_API static const char* GetCodeString(unsigned long code);
+  // The same text as GetCodeString().
   KELVOBASELIB_API operator const char*() const;
   // The same name in wide characters; the key is the normalised code.
   KELVOBASELIB_API const wchar_t* GetKernelCodeString() const;
 
  private:
+  // 0 for 0, 0xFFFF for 0x103, otherwise the low 16 bits.
+  static constexpr std::uint32_t Normalised(std::uint32_t stored) {
+    return stored == 0x103u ? 0xFFFFu : (stored & 0xFFFFu);
+  }
+  // What a copy stores: the normalised code, except where that would turn
+  // the failure 0x0103 (stored as 0x10103, 0xE8010103, ...) into a pending
+  // result; then the stored code keeps its meaning. One test on the path of
+  // every other code.
+  static constexpr std::uint32_t CopiedCode(std::uint32_t stored) {
+    return (stored & 0xFFFFu) != 0x103u ? (stored & 0xFFFFu)
+                                        : (stored == 0x103u ? 0xFFFFu : stored);
+  }
+  // The slow paths of copying and assignment: a description to copy or to
+  // release. Exported, so that the caller-inline fast paths can reach them.
+  KELVOBASELIB_API void CopyDescription(const char* text);
+  KELVOBASELIB_API void AssignDescribed(const Result& other);
   void FormatDescription(const char* format, std::va_list arguments);
-  void CopyFrom(const Result& other);
 
   std::uint32_t code_;
   char* description_;  // DESCRIPTION_CAPACITY bytes, or null
 };
 
-// Constructing a Result from a code, classifying it and destroying it are
-// on every status path. Callers built with GCC or Clang on ELF targets
-// inline them: the
-// gnu_inline definitions below serve only for inlining and never emit a
-// symbol, so every call that is not inlined still reaches the library's
-// exported definitions, which are the same code. (A Windows DLL keeps its
-// own heap behind delete[], so there the calls always go to the library.)
-#if defined(__GNUC__) && !defined(_WIN32) && !defined(KELVOBASELIB_BUILDING)
-#if defined(__clang__)
-#pragma clang diagnostic push
-// Externally available is what is meant here.
-#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
-#endif
-inline __attribute__((gnu_inline)) Result::Result(unsigned long code)
-    : code_(static_cast<std::uint32_t>(code)), description_(nullptr) {}
-
-inline __attribute__((gnu_inline)) Result::~Result() {
-  code_ = DELETED_RESULT;
-  if (description_ != nullptr) {
-    delete[] description_;
-    description_ = nullptr;
-  }
-}
-
-inline __attribute__((gnu_inline)) unsigned long Result::GetCode() const {
-  return code_ == 0x103u ? 0xFFFFu : (code_ & 0xFFFFu);
-}
-
-inline __attribute__((gnu_inline)) bool Result::IsOK() const {
-  return GetCode() == OK;
-}
-
-inline __attribute__((gnu_inline)) bool Result::IsPending() const {
-  return GetCode() == PENDING;
-}
-
-inline __attribute__((gnu_inline)) bool Result::IsSuccess() const {
-  return IsOK() || IsPending();
-}
-
-inline __attribute__((gnu_inline)) bool Result::IsFailure() const {
-  return !IsSuccess();
-}
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-#endif
-
 }  // namespace KelvoBaseLib
+
+// Construction, copying, destruction, the code queries and the
+// classifications are on every status path. Callers built where
+// KELVOBASELIB_HAS_CALLER_INLINE is 1 (GCC or Clang, not Windows) get their
+// definitions inline from the file below; the library compiles the same file
+// into its exported definitions, which every call that is not inlined
+// reaches (see Export.h).
+#if KELVOBASELIB_HAS_CALLER_INLINE
+#include <KelvoBaseLib/internal/ResultInline.h>
+#endif
 
 #endif  // KELVOBASELIB_RESULT_H_

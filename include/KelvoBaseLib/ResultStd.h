@@ -48,22 +48,15 @@ namespace KelvoBaseLib {
 // The error category of result codes; the same object on every call.
 KELVOBASELIB_API const std::error_category& ResultCategory();
 
-inline std::error_code make_error_code(const Result& result) {
-  return std::error_code(static_cast<int>(result.GetCode()), ResultCategory());
-}
+// A std::error_code of ResultCategory() holding the normalised code.
+KELVOBASELIB_API std::error_code make_error_code(const Result& result);
+// The same for a bare code: make_error_code(Result(code)).
+KELVOBASELIB_API std::error_code make_error_code(Result::Code code);
 
-inline std::error_code make_error_code(Result::Code code) {
-  return make_error_code(Result(code));
-}
-
-inline std::ostream& operator<<(std::ostream& out, const Result& result) {
-  out << result.GetCodeString();
-  const char* description = result.GetDescription();
-  if (description != nullptr && description[0] != '\0') {
-    out << ": " << description;
-  }
-  return out;
-}
+// Writes the code's name and, when the description is not empty, ": " and
+// the description.
+KELVOBASELIB_API std::ostream& operator<<(std::ostream& out,
+                                          const Result& result);
 
 }  // namespace KelvoBaseLib
 
@@ -73,5 +66,11 @@ template <>
 struct is_error_code_enum<KelvoBaseLib::Result::Code> : true_type {};
 
 }  // namespace std
+
+// Callers may inline these; the library exports the same definitions (see
+// Export.h).
+#if KELVOBASELIB_HAS_CALLER_INLINE
+#include <KelvoBaseLib/internal/ResultStdInline.h>
+#endif
 
 #endif  // KELVOBASELIB_RESULTSTD_H_

@@ -1,3 +1,6 @@
+// ResultStd: the error category of result codes, and the exported
+// definitions of the std::error_code and stream bridges.
+
 #include <KelvoBaseLib/ResultStd.h>
 
 #include <new>
@@ -62,3 +65,6 @@ const std::error_category& ResultCategory() {
 }
 
 }  // namespace KelvoBaseLib
+
+// The exported definitions of the functions callers may inline.
+#include <KelvoBaseLib/internal/ResultStdInline.h>

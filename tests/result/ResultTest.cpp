@@ -6,71 +6,19 @@
 #include <ostream>
 #include <string>
 
+#include "ResultCodeCases.h"
+
 namespace KelvoBaseLib {
 namespace {
-
-// How a stored code reads, in every form. The rows cover the boundaries of
-// normalisation (0, 0x103, 0xFFFF, 0x10000 and above) and of the kernel
-// mapping.
-struct CodeCase {
-  unsigned long stored;
-  unsigned long code;
-  unsigned long userCode;
-  unsigned long kernelCode;
-  bool ok, pending, success, failure;
-  const char* name;
-};
-
-// Named printers: gtest would otherwise dump the raw bytes, padding included.
-void PrintTo(const CodeCase& c, std::ostream* os) {
-  *os << "stored 0x" << std::hex << c.stored;
-}
 
 class ResultCodeForms : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(ResultCodeForms, ReadsAsTheTableSays) {
-  const CodeCase& c = GetParam();
-  const Result r(c.stored);
-  EXPECT_EQ(r.GetCode(), c.code);
-  EXPECT_EQ(r.GetUserCode(), c.userCode);
-  EXPECT_EQ(r.GetKernelCode(), c.kernelCode);
-  EXPECT_EQ(r.IsOK(), c.ok);
-  EXPECT_EQ(r.IsPending(), c.pending);
-  EXPECT_EQ(r.IsSuccess(), c.success);
-  EXPECT_EQ(r.IsFailure(), c.failure);
-  // The static classifications agree with the members for the raw code.
-  EXPECT_EQ(Result::IsOK(c.stored), c.ok);
-  EXPECT_EQ(Result::IsPending(c.stored), c.pending);
-  EXPECT_EQ(Result::IsSuccess(c.stored), c.success);
-  EXPECT_EQ(Result::IsFailure(c.stored), c.failure);
-  EXPECT_STREQ(r.GetCodeString(), c.name);
-  EXPECT_STREQ(Result::GetCodeString(c.stored), c.name);
-  EXPECT_STREQ(static_cast<const char*>(r), c.name);
-  EXPECT_EQ(r.GetDescription(), nullptr);
+  ExpectReadsAsTheTableSays(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EdgeCodes, ResultCodeForms,
-    ::testing::Values(
-        CodeCase{0x0, 0x0, 0x0, 0x0, true, false, true, false, "OK"},
-        CodeCase{0x103, 0xFFFF, 0x103, 0xE8010103, false, true, true, false,
-                 "Pending"},
-        CodeCase{0xFFFF, 0xFFFF, 0xFFFF, 0x103, false, true, true, false,
-                 "Pending"},
-        CodeCase{0x10000, 0x0, 0x0, 0x10000, true, false, true, false, "OK"},
-        CodeCase{0x0001FFFF, 0xFFFF, 0xFFFF, 0x0001FFFF, false, true, true,
-                 false, "Pending"},
-        CodeCase{0x0012, 0x0012, 0x0012, 0xE8010012, false, false, false, true,
-                 "INVALID_ARGUMENT"},
-        CodeCase{0xE8010012, 0x0012, 0x0012, 0xE8010012, false, false, false,
-                 true, "INVALID_ARGUMENT"},
-        // 0x10103 normalises to the failure 0x0103, not to pending.
-        CodeCase{0x10103, 0x0103, 0x0103, 0x10103, false, false, false, true,
-                 "Unknown result code"},
-        CodeCase{0x0028, 0x0028, 0x0028, 0xE8010028, false, false, false, true,
-                 "Unknown result code"},
-        CodeCase{0xFFFFFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, false, true, true,
-                 false, "Pending"}));
+INSTANTIATE_TEST_SUITE_P(EdgeCodes, ResultCodeForms,
+                         ::testing::ValuesIn(kCodeCases));
 
 TEST(ResultTest, DefaultIsNotInitialisedFailure) {
   const Result r;
@@ -275,6 +223,124 @@ TEST(ResultDescriptionTest, HoldsExactly1023CharactersAndCutsLongerTexts) {
   Result huge_result(Result::OK);
   huge_result.SetDescription("%s%s", huge.c_str(), huge.c_str());
   EXPECT_EQ(std::strlen(huge_result.GetDescription()), 1023u);
+}
+
+// Arguments taken from the Result's own description give the text they say,
+// and the buffer stays the same one.
+TEST(ResultDescriptionTest, ArgumentsMayComeFromTheOwnDescription) {
+  struct Case {
+    const char* name;
+    std::string initial;
+    void (*reformat)(Result& r);
+    std::string expected;
+    unsigned long code;
+  };
+  const std::string longText(1000, 'a');
+  const Case cases[] = {
+      {"context appended", "open failed",
+       [](Result& r) {
+         r.SetDescription("%s (after 3 retries)", r.GetDescription());
+       },
+       "open failed (after 3 retries)", Result::TIMEOUT},
+      {"context prepended by Set", "camera-0",
+       [](Result& r) { r.Set(Result::BUSY, "open: %s", r.GetDescription()); },
+       "open: camera-0", Result::BUSY},
+      {"pieces of the text, out of order", "abcdef",
+       [](Result& r) {
+         r.SetDescription("%s|%s", r.GetDescription() + 3, r.GetDescription());
+       },
+       "def|abcdef", Result::TIMEOUT},
+      {"a precision over the text", "xyz12",
+       [](Result& r) {
+         r.SetDescription("%.3s%s", r.GetDescription(), r.GetDescription());
+       },
+       "xyzxyz12", Result::TIMEOUT},
+      {"twice a long text, cut", longText,
+       [](Result& r) {
+         r.SetDescription("%s%s", r.GetDescription(), r.GetDescription());
+       },
+       (longText + longText).substr(0, 1023), Result::TIMEOUT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r(Result::TIMEOUT, "%s", c.initial.c_str());
+    const char* buffer = r.GetDescription();
+    c.reformat(r);
+    EXPECT_EQ(r.GetDescription(), buffer);
+    EXPECT_EQ(std::string(r.GetDescription()), c.expected);
+    EXPECT_EQ(r.GetCode(), c.code);
+  }
+}
+
+// These formats overflow an int on purpose.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-overflow"
+#endif
+// A text longer than an int counts is cut at 1023 characters like any other
+// long text; the C runtime's formatter fails on it, after writing the start.
+TEST(ResultDescriptionTest, TextBeyondWhatAnIntCountsIsCutNotBlanked) {
+  struct Case {
+    const char* name;
+    void (*format)(Result& r);
+    std::string expected;
+  };
+  const std::string spaces(1023, ' ');
+  const Case cases[] = {
+      {"widest field after text",
+       [](Result& r) { r.SetDescription("abc%2147483647s", "x"); },
+       "abc" + spaces.substr(3)},
+      {"left-justified widest field",
+       [](Result& r) { r.SetDescription("abc%-2147483647s", "x"); },
+       "abcx" + spaces.substr(4)},
+      {"width from an argument",
+       [](Result& r) { r.SetDescription("%s%*s", "abc", 2147483647, "x"); },
+       "abc" + spaces.substr(3)},
+      {"negative width from an argument",
+       [](Result& r) { r.SetDescription("%s%*s", "abc", -2147483647, "x"); },
+       "abcx" + spaces.substr(4)},
+      {"two fields that overflow together",
+       [](Result& r) {
+         r.SetDescription("%2147483000s%2147483000s|", "a", "b");
+       },
+       spaces},
+      {"widest precision",
+       [](Result& r) { r.SetDescription("[%.2147483647d]", 5); },
+       "[" + std::string(1022, '0')},
+      {"characters",
+       [](Result& r) { r.SetDescription("%c%2147483647c", 'a', 'b'); },
+       "a" + spaces.substr(1)},
+      {"by Set", [](Result& r) { r.Set(Result::BUSY, "abc%2147483647s", "x"); },
+       "abc" + spaces.substr(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r(Result::BUSY, "previous text");
+    const char* buffer = r.GetDescription();
+    c.format(r);
+    ASSERT_EQ(r.GetDescription(), buffer);
+    EXPECT_EQ(std::string(r.GetDescription()), c.expected);
+    EXPECT_EQ(r.GetCode(), Result::BUSY);
+  }
+  const Result constructed(Result::TIMEOUT, "abc%2147483647s", "x");
+  ASSERT_NE(constructed.GetDescription(), nullptr);
+  EXPECT_EQ(std::string(constructed.GetDescription()),
+            "abc" + spaces.substr(3));
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// A character that the C runtime cannot convert is an encoding error: the
+// only case that leaves the empty text.
+TEST(ResultDescriptionTest, EncodingErrorGivesTheEmptyText) {
+  const wchar_t unpaired[] = {L'a', static_cast<wchar_t>(0xD800), L'\0'};
+  Result r(Result::BUSY, "previous text");
+  r.SetDescription("abc%ls", unpaired);
+  ASSERT_NE(r.GetDescription(), nullptr);
+  EXPECT_STREQ(r.GetDescription(), "");
+  EXPECT_EQ(r.GetCode(), Result::BUSY);
 }
 
 TEST(ResultDescriptionTest, EmptyDescriptionIsNotNone) {

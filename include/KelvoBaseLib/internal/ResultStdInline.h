@@ -1,0 +1,45 @@
+// ResultStdInline.h: the definitions of ResultStd.h's functions that callers
+// may inline and the library exports, from one text (see
+// KELVOBASELIB_CALLER_INLINE in Export.h). Not for direct use.
+
+#ifndef KELVOBASELIB_INTERNAL_RESULTSTDINLINE_H_
+#define KELVOBASELIB_INTERNAL_RESULTSTDINLINE_H_
+
+#ifndef KELVOBASELIB_RESULTSTD_H_
+#error "include <KelvoBaseLib/ResultStd.h>, not this file"
+#endif
+
+#if KELVOBASELIB_HAS_CALLER_INLINE && defined(__clang__)
+#pragma clang diagnostic push
+// An inline definition that is never emitted is what is meant here.
+#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
+#endif
+
+namespace KelvoBaseLib {
+
+KELVOBASELIB_CALLER_INLINE std::error_code make_error_code(
+    const Result& result) {
+  return std::error_code(static_cast<int>(result.GetCode()), ResultCategory());
+}
+
+KELVOBASELIB_CALLER_INLINE std::error_code make_error_code(Result::Code code) {
+  return make_error_code(Result(code));
+}
+
+KELVOBASELIB_CALLER_INLINE std::ostream& operator<<(std::ostream& out,
+                                                    const Result& result) {
+  out << result.GetCodeString();
+  const char* description = result.GetDescription();
+  if (description != nullptr && description[0] != '\0') {
+    out << ": " << description;
+  }
+  return out;
+}
+
+}  // namespace KelvoBaseLib
+
+#if KELVOBASELIB_HAS_CALLER_INLINE && defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+#endif  // KELVOBASELIB_INTERNAL_RESULTSTDINLINE_H_
