@@ -41,10 +41,12 @@ constexpr std::size_t kLockStorageAlignment = alignof(void*);
 // Unlock; neither reports failure.
 class KELVOBASELIB_API ILockable {
  public:
-  ILockable() {}
-  ILockable(const ILockable&) {}
-  ILockable& operator=(const ILockable&) { return *this; }
-  virtual ~ILockable() {}
+  // Construction only establishes the dynamic type; there is no state.
+  ILockable();
+  ILockable(const ILockable& other);
+  // Changes nothing; returns *this.
+  ILockable& operator=(const ILockable& other);
+  virtual ~ILockable();
 
   virtual void Lock() = 0;
   virtual void Unlock() = 0;

@@ -77,6 +77,23 @@ TEST_P(LockScopeTest, ScopeIsItselfLockable) {
   EXPECT_EQ(target_.calls, "LLU");
 }
 
+// The interface's own members come from the library; an implementation in
+// another module copies and assigns through them, and its type information
+// is the library's (a dynamic_cast across the boundary relies on it).
+TEST(ILockableTest, CopyAndAssignmentLeaveTheImplementationAlone) {
+  RecordingLockable first;
+  first.calls = "first";
+  RecordingLockable second(first);
+  EXPECT_EQ(second.calls, "first");
+  RecordingLockable third;
+  ILockable& assigned = static_cast<ILockable&>(third) = first;
+  EXPECT_EQ(&assigned, &third);
+  EXPECT_EQ(third.calls, "");  // the interface's assignment changes nothing
+  ILockable* asInterface = &third;
+  EXPECT_EQ(dynamic_cast<RecordingLockable*>(asInterface), &third);
+  EXPECT_EQ(dynamic_cast<LockScope*>(asInterface), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, LockScopeTest,
                          ::testing::Values(Form::kPointer, Form::kReference));
 
