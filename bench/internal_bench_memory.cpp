@@ -24,8 +24,9 @@
 
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 
-#if KELVOBASELIB_HAS_MEMORY_SSE && defined(__GNUC__)
+#if KELVOBASELIB_HAVE_SSE2
 #include <immintrin.h>
 #define KELVO_BENCH_AVX2 1
 #else
@@ -167,7 +168,7 @@ struct ViaMemcpy {
     return std::memcpy(d, s, n);
   }
 };
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
 struct ViaCopy0 {
   static void* Copy(void* d, const void* s, std::uint32_t n) {
     return KelvoBaseLib::MemorySSE::Copy0(d, s, n);
@@ -215,12 +216,7 @@ void BM_CopyAvx2(benchmark::State& state, bool cold) {
 // ---------------------------------------------------------------------------
 // Mask-and-compare.
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KELVO_BENCH_GENERAL_REGS_ONLY \
-  __attribute__((target("general-regs-only")))
-#else
-#define KELVO_BENCH_GENERAL_REGS_ONLY
-#endif
+#define KELVO_BENCH_GENERAL_REGS_ONLY KELVOBASELIB_GENERAL_REGS_ONLY
 
 KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load32(
     const unsigned char* at) {
@@ -319,7 +315,7 @@ bool RegisterAll() {
             ->UseRealTime();
       };
       add("Memory::Copy", &BM_Copy<ViaSlot>);
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
       add("MemorySSE::Copy0", &BM_Copy<ViaCopy0>);
 #endif
       add("memcpy", &BM_Copy<ViaMemcpy>);

@@ -2,11 +2,18 @@
 //
 // Each operation has two slots, plain writable function pointers that callers
 // call through. The general slot (Copy, MaskAndCompare) may hold any routine;
-// the no-FPU slot (CopyNoFpu, MaskAndCompareNoFpu) only ever receives
-// routines registered as using no floating-point or SIMD registers, so it is
-// safe where that state must not be touched. Every slot starts with a
-// portable default as part of the library's static data: the slots are valid
-// before any code of the library has run.
+// a registration puts a routine into the no-FPU slot (CopyNoFpu,
+// MaskAndCompareNoFpu) only when it was registered as using no
+// floating-point or SIMD registers. Every slot starts with a portable default
+// as part of the library's static data: the slots are valid before any code
+// of the library has run.
+//
+// The no-FPU slots do not make a promise of their own about the defaults.
+// MaskAndCompareNoFpu starts with a routine built for general-purpose
+// registers only. CopyNoFpu starts with the default copy, which calls the C
+// runtime's memcpy, and memcpy may well use SIMD registers: where that state
+// must not be touched, register or store a copy routine that keeps to
+// general-purpose registers first.
 //
 // RegisterCopy and RegisterMaskAndCompare time a candidate against the
 // routine that holds the slot and install it only when it measured strictly

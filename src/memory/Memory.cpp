@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "memory/MemoryInternal.h"
+#include "memory/MemorySSE.h"
+#include "platform/Config.h"
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
@@ -101,6 +103,21 @@ void RegisterMaskAndCompareMeasuredBy(MaskAndCompareRoutine routine,
                                       bool usesFpu,
                                       MaskAndCompareMeasure measure) {
   Register(MaskAndCompareSlots(), routine, usesFpu, measure);
+}
+
+void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure) {
+#if KELVOBASELIB_HAVE_SSE2
+  // What Memory::RegisterCopy(&MemorySSE::Copy0, true, "MemorySSE::Copy0")
+  // does, with the measurement passed in. Registered as using SIMD
+  // registers: it may enter Memory::Copy, never Memory::CopyNoFpu.
+  if (processorHasSse2) {
+    RegisterCopyMeasuredBy(&MemorySSE::Copy0, /*usesFpu=*/true, measure);
+  }
+#else
+  // No streaming copy is built: nothing to offer, nothing measured.
+  (void)processorHasSse2;
+  (void)measure;
+#endif
 }
 
 void ResetForTesting() {

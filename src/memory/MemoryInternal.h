@@ -23,8 +23,10 @@ using Memory::MaskAndCompareRoutine;
 // One call of memcpy; returns destination.
 void* DefaultCopy(void* destination, const void* source, std::uint32_t count);
 
-// Compares in 32-bit units, then one 16-bit unit for 2 or 3 remaining bytes;
-// the last byte of an odd count is left out. Reads every unit whatever it
+// Compares in words of the target's width (64 or 32 bits), then a 32-bit
+// unit and a 16-bit unit for what is left; the last byte of an odd count is
+// left out, so the result is that of 32-bit units followed by one 16-bit unit
+// for 2 or 3 remaining bytes. Reads every unit whatever it
 // found before (no early exit), so its time does not depend on the data.
 // Built to use general-purpose registers only: it holds the no-FPU slot.
 bool DefaultMaskAndCompare(const void* first, const void* second,
@@ -62,10 +64,10 @@ void RegisterMaskAndCompareMeasuredBy(MaskAndCompareRoutine routine,
                                       bool usesFpu,
                                       MaskAndCompareMeasure measure);
 
-// The load-time registration: offers the streaming copy when the processor
-// has SSE2 (and the streaming copy is built, on x86 only). The library's
-// static initialiser calls it with platform::ProcessorHasSse2() and
-// MeasureCopy.
+// The load-time registration: offers the streaming copy when it is built
+// (KELVOBASELIB_HAVE_SSE2) and `processorHasSse2`; otherwise measures
+// nothing and leaves every slot and best time as it is. The library's static
+// initialiser calls it with platform::ProcessorHasSse2() and MeasureCopy.
 void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure);
 
 // For tests: every slot back to its default, every best time back to 0.

@@ -11,6 +11,7 @@
 #include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 
 namespace KelvoBaseLib {
 namespace {
@@ -355,7 +356,7 @@ TEST_F(StartUpRegistrationTest, WithoutSse2NothingIsMeasured) {
   ExpectMaskAndCompareUntouched();
 }
 
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
 TEST_F(StartUpRegistrationTest,
        WithSse2TheStreamingCopyEntersOnlyTheGeneralSlot) {
   struct StartUpCase {
