@@ -56,5 +56,23 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
 #endif
 }
 
+// Where there is no SSE2 (no streaming copy built, as on ARM, or a processor
+// without it) the load-time registration measured nothing: every slot and
+// best time is as the library's static data starts it.
+TEST(LoadTest, WithoutSse2EverySlotAndBestTimeIsAsItStarts) {
+  if (KELVOBASELIB_HAVE_SSE2 && platform::ProcessorHasSse2()) {
+    GTEST_SKIP() << "this processor has SSE2: the registration measured";
+  }
+  EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
+  EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);
+  EXPECT_EQ(Memory::MaskAndCompare, &memory_internal::DefaultMaskAndCompare);
+  EXPECT_EQ(Memory::MaskAndCompareNoFpu,
+            &memory_internal::DefaultMaskAndCompare);
+  EXPECT_EQ(memory_internal::BestCopyTime, 0u);
+  EXPECT_EQ(memory_internal::BestCopyNoFpuTime, 0u);
+  EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 0u);
+  EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
+}
+
 }  // namespace
 }  // namespace KelvoBaseLib
