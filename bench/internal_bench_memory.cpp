@@ -1,6 +1,7 @@
 // The memory routines beside their peers, all in one run:
 //   - copies: Memory::Copy as the load-time registration left it,
-//     MemorySSE::Copy0, memcpy, and a non-temporal copy with 32-byte AVX2
+//     MemorySSE::Copy0, memcpy (called directly and, at small sizes, through
+//     a function pointer), and a non-temporal copy with 32-byte AVX2
 //     stores written here as the stand-in for the machine's write bandwidth;
 //     warm (the same buffers every iteration) and cold (rotating through
 //     buffers four times the size of the last-level cache);
@@ -168,6 +169,16 @@ struct ViaMemcpy {
     return std::memcpy(d, s, n);
   }
 };
+// memcpy called through a function pointer the compiler cannot see through:
+// what any slot costs, whatever it holds, so Memory::Copy at small sizes is
+// judged against this as well as against the direct call.
+void* (*volatile gMemcpyPointer)(void*, const void*,
+                                 std::size_t) = &std::memcpy;
+struct ViaMemcpyPointer {
+  static void* Copy(void* d, const void* s, std::uint32_t n) {
+    return gMemcpyPointer(d, s, n);
+  }
+};
 #if KELVOBASELIB_HAVE_SSE2
 struct ViaCopy0 {
   static void* Copy(void* d, const void* s, std::uint32_t n) {
@@ -299,9 +310,13 @@ void BM_Memcmp(benchmark::State& state) {
 // ---------------------------------------------------------------------------
 // Registration: for each temperature and size, the peers one after another.
 
-const std::int64_t kCopySizes[] = {64,      1024,    8128,     64 << 10,
-                                   1 << 20, 8 << 20, 32 << 20, 128 << 20};
-const std::int64_t kMaskSizes[] = {48, 4 << 10, 1 << 20};
+// 64 B to 8 KiB (8128 is the size the registration times) are where the
+// call through the slot shows beside memcpy; the larger ones are the
+// streaming copy's.
+const std::int64_t kCopySizes[] = {64,      256,      1024,     4096,
+                                   8128,    8192,     64 << 10, 1 << 20,
+                                   8 << 20, 32 << 20, 128 << 20};
+const std::int64_t kMaskSizes[] = {48, 4 << 10, 64 << 10, 1 << 20};
 
 bool RegisterAll() {
   for (bool cold : {false, true}) {
@@ -319,6 +334,7 @@ bool RegisterAll() {
       add("MemorySSE::Copy0", &BM_Copy<ViaCopy0>);
 #endif
       add("memcpy", &BM_Copy<ViaMemcpy>);
+      if (size <= 8192) add("memcpyPointer", &BM_Copy<ViaMemcpyPointer>);
 #if KELVO_BENCH_AVX2
       add("AVX2Streaming", &BM_CopyAvx2);
 #endif

@@ -44,6 +44,67 @@ KELVOBASELIB_GENERAL_REGS_ONLY inline Unit Mismatch(const unsigned char* first,
       Load<Unit>(third + offset));
 }
 
+// What the rounds left, at most seven words: four at once, then one by one,
+// then less than a word: a 32-bit unit (with 64-bit words) and for 2 or 3
+// bytes one 16-bit unit; the last byte of an odd count is not compared.
+KELVOBASELIB_GENERAL_REGS_ONLY inline bool Rest(const unsigned char* a,
+                                                const unsigned char* b,
+                                                const unsigned char* c,
+                                                std::size_t i, std::size_t n,
+                                                Word mismatch) {
+  Word mismatch1 = 0;
+  Word mismatch2 = 0;
+  Word mismatch3 = 0;
+  if (n - i >= 4 * kWord) {
+    mismatch |= Mismatch<Word>(a, b, c, i);
+    mismatch1 |= Mismatch<Word>(a, b, c, i + kWord);
+    mismatch2 |= Mismatch<Word>(a, b, c, i + 2 * kWord);
+    mismatch3 |= Mismatch<Word>(a, b, c, i + 3 * kWord);
+    i += 4 * kWord;
+  }
+  for (; n - i >= kWord; i += kWord) mismatch |= Mismatch<Word>(a, b, c, i);
+  if (kWord > 4 && n - i >= 4) {
+    mismatch1 |= Mismatch<std::uint32_t>(a, b, c, i);
+    i += 4;
+  }
+  if (n - i >= 2) mismatch2 |= Mismatch<std::uint16_t>(a, b, c, i);
+  return (mismatch | mismatch1 | mismatch2 | mismatch3) == 0;
+}
+
+// Beyond this count the three regions come from beyond the second-level
+// cache, where asking for each a kilobyte ahead keeps more lines on their way
+// than the hardware prefetcher does for three streams at once. Below it the
+// prefetches would only take load slots from the loads.
+constexpr std::size_t kPrefetchFrom = 256 * 1024;
+constexpr std::size_t kPrefetchAhead = 1024;
+
+// Whole rounds of eight words from `i` into four accumulators, so that
+// neither the loop overhead nor the OR chains hold the loads back; one index
+// serves all three regions. Returns where the rounds stopped.
+template <bool kPrefetch>
+KELVOBASELIB_GENERAL_REGS_ONLY inline std::size_t Rounds(
+    const unsigned char* a, const unsigned char* b, const unsigned char* c,
+    std::size_t i, std::size_t n, Word& mismatch0, Word& mismatch1,
+    Word& mismatch2, Word& mismatch3) {
+  for (; n - i >= 8 * kWord; i += 8 * kWord) {
+    if (kPrefetch) {
+      // Hints only: they never fault, also past the end of a region.
+      __builtin_prefetch(a + i + kPrefetchAhead);
+      __builtin_prefetch(b + i + kPrefetchAhead);
+      __builtin_prefetch(c + i + kPrefetchAhead);
+    }
+    mismatch0 |= Mismatch<Word>(a, b, c, i);
+    mismatch1 |= Mismatch<Word>(a, b, c, i + kWord);
+    mismatch2 |= Mismatch<Word>(a, b, c, i + 2 * kWord);
+    mismatch3 |= Mismatch<Word>(a, b, c, i + 3 * kWord);
+    mismatch0 |= Mismatch<Word>(a, b, c, i + 4 * kWord);
+    mismatch1 |= Mismatch<Word>(a, b, c, i + 5 * kWord);
+    mismatch2 |= Mismatch<Word>(a, b, c, i + 6 * kWord);
+    mismatch3 |= Mismatch<Word>(a, b, c, i + 7 * kWord);
+  }
+  return i;
+}
+
 }  // namespace
 
 KELVOBASELIB_GENERAL_REGS_ONLY
@@ -54,41 +115,16 @@ bool DefaultMaskAndCompare(const void* first, const void* second,
   const unsigned char* const c = static_cast<const unsigned char*>(third);
   const std::size_t n = count;
 
-  // Eight words per round into four accumulators, so that neither the loop
-  // overhead nor the OR chains hold the loads back; one index serves all
-  // three regions.
   Word mismatch0 = 0;
   Word mismatch1 = 0;
   Word mismatch2 = 0;
   Word mismatch3 = 0;
-  std::size_t i = 0;
-  for (; n - i >= 8 * kWord; i += 8 * kWord) {
-    mismatch0 |= Mismatch<Word>(a, b, c, i);
-    mismatch1 |= Mismatch<Word>(a, b, c, i + kWord);
-    mismatch2 |= Mismatch<Word>(a, b, c, i + 2 * kWord);
-    mismatch3 |= Mismatch<Word>(a, b, c, i + 3 * kWord);
-    mismatch0 |= Mismatch<Word>(a, b, c, i + 4 * kWord);
-    mismatch1 |= Mismatch<Word>(a, b, c, i + 5 * kWord);
-    mismatch2 |= Mismatch<Word>(a, b, c, i + 6 * kWord);
-    mismatch3 |= Mismatch<Word>(a, b, c, i + 7 * kWord);
-  }
-  // At most seven words left: four at once, then one by one.
-  if (n - i >= 4 * kWord) {
-    mismatch0 |= Mismatch<Word>(a, b, c, i);
-    mismatch1 |= Mismatch<Word>(a, b, c, i + kWord);
-    mismatch2 |= Mismatch<Word>(a, b, c, i + 2 * kWord);
-    mismatch3 |= Mismatch<Word>(a, b, c, i + 3 * kWord);
-    i += 4 * kWord;
-  }
-  for (; n - i >= kWord; i += kWord) mismatch0 |= Mismatch<Word>(a, b, c, i);
-  // Less than a word left: a 32-bit unit (with 64-bit words), then for 2 or
-  // 3 bytes one 16-bit unit; the last byte of an odd count is not compared.
-  if (kWord > 4 && n - i >= 4) {
-    mismatch1 |= Mismatch<std::uint32_t>(a, b, c, i);
-    i += 4;
-  }
-  if (n - i >= 2) mismatch2 |= Mismatch<std::uint16_t>(a, b, c, i);
-  return (mismatch0 | mismatch1 | mismatch2 | mismatch3) == 0;
+  const std::size_t i = n >= kPrefetchFrom
+                            ? Rounds<true>(a, b, c, 0, n, mismatch0, mismatch1,
+                                           mismatch2, mismatch3)
+                            : Rounds<false>(a, b, c, 0, n, mismatch0, mismatch1,
+                                            mismatch2, mismatch3);
+  return Rest(a, b, c, i, n, mismatch0 | mismatch1 | mismatch2 | mismatch3);
 }
 
 }  // namespace memory_internal
