@@ -369,11 +369,16 @@ PipelineReport RunPipeline(const PipelineConfig& config) {
   }
   std::vector<std::thread> threads;
   try {
-    for (std::uint32_t i = 0; i < config.consumers; ++i) {
-      threads.emplace_back(&Stream::Consume, &stream);
-    }
-    for (std::uint32_t i = 0; i < config.producers; ++i) {
-      threads.emplace_back(&Stream::Produce, &stream);
+    for (std::uint32_t i = 0; i < config.consumers + config.producers; ++i) {
+      const bool consumer = i < config.consumers;
+      threads.emplace_back([&config, &stream, consumer, i] {
+        if (config.threadStarted != nullptr) config.threadStarted(i);
+        if (consumer) {
+          stream.Consume();
+        } else {
+          stream.Produce();
+        }
+      });
     }
     report.seconds = stream.Supervise(config.progress);
   } catch (const std::system_error& error) {
