@@ -12,6 +12,7 @@
 
 #include <KelvoBaseLib/Memory.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace KelvoBaseLib {
@@ -20,8 +21,15 @@ namespace memory_internal {
 using Memory::CopyRoutine;
 using Memory::MaskAndCompareRoutine;
 
-// One call of memcpy; returns destination.
+// One call of memcpy, through RuntimeMemcpy; returns destination.
 void* DefaultCopy(void* destination, const void* source, std::uint32_t count);
+
+// The C runtime's memcpy, which DefaultCopy calls. A variable, so that the
+// call jumps straight into the runtime rather than through the PLT; nothing
+// stores into it.
+using MemcpyFunction = void* (*)(void* destination, const void* source,
+                                 std::size_t count);
+extern MemcpyFunction RuntimeMemcpy;
 
 // Compares in words of the target's width (64 or 32 bits), then a 32-bit
 // unit and a 16-bit unit for what is left; the last byte of an odd count is
