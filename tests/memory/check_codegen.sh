@@ -61,7 +61,7 @@ case "$architecture" in
     branches='^(b|bl|b[.][a-z]+|cbn?z|tbn?z|adrp?)$'
     ;;
   *)
-    echo "no register pattern for architecture '$architecture' ($mask_object)" >&2
+    echo "no register pattern for architecture '$architecture' ($mask_object): is $objdump the objdump for this target?" >&2
     exit 1
     ;;
 esac
