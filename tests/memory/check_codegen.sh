@@ -84,9 +84,12 @@ fi
 echo "DefaultMaskAndCompare ($architecture): $(wc -l <<<"$code") instructions, general registers only"
 
 # Static initialisers: an .init_array or .ctors section (ELF), .ctors (COFF).
+# Only the sections without a priority count: the C++ initialisers of a
+# source go there, while a sanitizer's module constructor goes into one with
+# a priority (.init_array.00099, .init_array.1), in every object alike.
 initialisers=()
 for object in "${objects[@]}"; do
-  if "$objdump" -h "$object" | grep -qE '[[:space:]]\.(init_array|ctors)'; then
+  if "$objdump" -h "$object" | grep -qE '[[:space:]]\.(init_array|ctors)[[:space:]]'; then
     initialisers+=("$object")
   fi
 done
