@@ -75,7 +75,7 @@ KELVOBASELIB_GENERAL_REGS_ONLY inline bool Rest(const unsigned char* a,
 // cache, where asking for each a kilobyte ahead keeps more lines on their way
 // than the hardware prefetcher does for three streams at once. Below it the
 // prefetches would only take load slots from the loads.
-constexpr std::size_t kPrefetchFrom = 256 * 1024;
+constexpr std::size_t kPrefetchFrom = std::size_t{256} * 1024;
 constexpr std::size_t kPrefetchAhead = 1024;
 
 // Whole rounds of eight words from `i` into four accumulators, so that
