@@ -266,27 +266,34 @@ OneAccumulatorMaskAndCompare(const void* first, const void* second,
 
 // first random, second all ones, third equal to first: every routine reads
 // everything.
+// With `misaligned`, the regions start 1, 2 and 3 bytes past the vectors'
+// (aligned) storage: no two of them share an alignment.
 class MaskBuffers {
  public:
-  explicit MaskBuffers(std::size_t size)
-      : first_(size), second_(size, 0xFF), third_(size) {
+  explicit MaskBuffers(std::size_t size, bool misaligned = false)
+      : first_(size + 3),
+        second_(size + 3, 0xFF),
+        third_(size + 3),
+        offset_(misaligned ? 1 : 0) {
     std::mt19937 random(7);
     for (unsigned char& byte : first_)
       byte = static_cast<unsigned char>(random());
-    third_ = first_;
+    for (std::size_t i = 0; i < size; ++i) third()[i] = first()[i];
   }
-  const unsigned char* first() const { return first_.data(); }
-  const unsigned char* second() const { return second_.data(); }
-  const unsigned char* third() const { return third_.data(); }
+  const unsigned char* first() const { return first_.data() + offset_; }
+  const unsigned char* second() const { return second_.data() + 2 * offset_; }
+  const unsigned char* third() const { return third_.data() + 3 * offset_; }
+  unsigned char* third() { return third_.data() + 3 * offset_; }
 
  private:
   std::vector<unsigned char> first_, second_, third_;
+  std::size_t offset_;
 };
 
 template <bool (*Routine)(const void*, const void*, const void*, std::uint32_t)>
-void BM_MaskAndCompare(benchmark::State& state) {
+void BM_MaskAndCompare(benchmark::State& state, bool misaligned) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
-  const MaskBuffers buffers(size);
+  const MaskBuffers buffers(size, misaligned);
   for (auto _ : state) {
     benchmark::DoNotOptimize(Routine(buffers.first(), buffers.second(),
                                      buffers.third(),
@@ -344,13 +351,28 @@ bool RegisterAll() {
     benchmark::RegisterBenchmark(
         "MaskAndCompare/DefaultMaskAndCompare",
         &BM_MaskAndCompare<
-            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>)
+            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>,
+        false)
         ->Arg(size);
     benchmark::RegisterBenchmark(
         "MaskAndCompare/OneAccumulator",
-        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>)
+        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>, false)
         ->Arg(size);
     benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)
+        ->Arg(size);
+  }
+  // Regions of three different alignments, as frames cut from a stream may
+  // be: the routine must not fall back to narrower loads there.
+  for (std::int64_t size : {std::int64_t{64} << 10, std::int64_t{1} << 20}) {
+    benchmark::RegisterBenchmark(
+        "MaskAndCompare/misaligned/DefaultMaskAndCompare",
+        &BM_MaskAndCompare<
+            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>,
+        true)
+        ->Arg(size);
+    benchmark::RegisterBenchmark(
+        "MaskAndCompare/misaligned/OneAccumulator",
+        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>, true)
         ->Arg(size);
   }
   return true;

@@ -156,6 +156,12 @@ for size in (48, 4 << 10, 64 << 10, 1 << 20):
                     "MaskAndCompare/memcmp/%d" % size, "memcmp on equal data",
                     kind=THROUGHPUT))
 
+for size in (64 << 10, 1 << 20):
+    ROWS.append(Row("Memory", "DefaultMaskAndCompare, %s, regions misaligned" % size_label(size),
+                    "MaskAndCompare/misaligned/DefaultMaskAndCompare/%d" % size,
+                    "MaskAndCompare/misaligned/OneAccumulator/%d" % size,
+                    "one-accumulator 32-bit loop", kind=THROUGHPUT))
+
 # Small copies through the slot beside memcpy called through a function
 # pointer: what is left of the gap to memcpy that any slot costs.
 for temperature in ("warm", "cold"):
