@@ -16,8 +16,10 @@ namespace KelvoBaseLib {
 namespace memory_internal {
 namespace {
 
-// The widest general-purpose register: 64-bit words on 64-bit targets halve
-// the loads per byte, which bound the routine. Comparing a word is the same
+// The widest general-purpose register. The loads bound the routine, and
+// 64-bit words on 64-bit targets take two 32-bit units per load whatever the
+// regions' alignment (from 32-bit units the compiler made 64-bit loads only
+// when all three regions were 8-byte aligned). Comparing a word is the same
 // as comparing the two 32-bit units it holds, so the result does not change.
 using Word = std::conditional<sizeof(void*) >= sizeof(std::uint64_t),
                               std::uint64_t, std::uint32_t>::type;
