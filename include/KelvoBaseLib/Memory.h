@@ -8,12 +8,13 @@
 // as part of the library's static data: the slots are valid before any code
 // of the library has run.
 //
-// The no-FPU slots do not make a promise of their own about the defaults.
-// MaskAndCompareNoFpu starts with a routine built for general-purpose
-// registers only. CopyNoFpu starts with the default copy, which calls the C
-// runtime's memcpy, and memcpy may well use SIMD registers: where that state
-// must not be touched, register or store a copy routine that keeps to
-// general-purpose registers first.
+// Until a registration replaces them, the no-FPU slots hold the defaults,
+// and only one of those keeps to general-purpose registers:
+// MaskAndCompareNoFpu's is built that way, but CopyNoFpu's is the default
+// copy, which calls the C runtime's memcpy, and memcpy may use SIMD
+// registers. Where that state must not be touched, register (or store) a
+// copy routine that uses general-purpose registers only before relying on
+// CopyNoFpu.
 //
 // RegisterCopy and RegisterMaskAndCompare time a candidate against the
 // routine that holds the slot and install it only when it measured strictly
