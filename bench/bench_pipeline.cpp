@@ -88,6 +88,18 @@ struct StdFrame {
   kelvo::AlignedBuffer buffer;
 };
 
+// libstdc++ 12's counting_semaphore can lose a wake-up: a consumer was seen
+// asleep in acquire() for minutes with frames queued. So waits are taken in
+// slices of 20 ms, as the tool's own lists look at their stop signal; a lost
+// wake-up then costs one slice instead of the run.
+constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+
+template <typename Semaphore>
+void WaitFor(Semaphore& semaphore) {
+  while (!semaphore.try_acquire_for(kWaitSlice)) {
+  }
+}
+
 // Free frames; a frame handed out comes back through its deleter.
 class StdPool {
  public:
@@ -102,7 +114,7 @@ class StdPool {
   bool ok() const { return ok_; }
 
   std::shared_ptr<StdFrame> Acquire() {
-    available_.acquire();
+    WaitFor(available_);
     StdFrame* frame;
     {
       std::lock_guard<std::mutex> hold(mutex_);
@@ -140,7 +152,7 @@ class StdQueue {
     queued_.release();
   }
   std::shared_ptr<StdFrame> Take() {
-    queued_.acquire();
+    WaitFor(queued_);
     std::lock_guard<std::mutex> hold(mutex_);
     std::shared_ptr<StdFrame> frame = std::move(items_.front());
     items_.pop_front();
@@ -231,7 +243,7 @@ StdRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
     });
   }
   const Clock::time_point start = Clock::now();
-  done.acquire();
+  WaitFor(done);
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   for (std::thread& thread : threads) thread.join();
   run.verified = verified.load();
