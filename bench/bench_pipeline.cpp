@@ -8,6 +8,8 @@
 // Each iteration is one stream, timed from the threads' start to the last
 // frame checked; the rate is frames per second.
 
+#include <KelvoBaseLib/Memory.h>
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "AlignedBuffer.h"
+#include "MemoryRoutines.h"
 #include "Pipeline.h"
 #include "StreamParameters.h"
 #include "platform/Config.h"
@@ -309,6 +312,8 @@ void BM_Pipeline_Kelvo(benchmark::State& state) {
     rate.Record(state, report.seconds);
   }
   rate.Report(state);
+  // The load-time registration chose in this process: say what fills.
+  state.SetLabel(kelvo::CopyRoutineName(KelvoBaseLib::Memory::Copy));
 }
 
 void BM_Pipeline_Std(benchmark::State& state) {
