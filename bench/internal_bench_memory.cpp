@@ -1,6 +1,7 @@
 // The memory routines beside their peers, all in one run:
 //   - copies: Memory::Copy as the load-time registration left it,
-//     MemorySSE::Copy0, memcpy, and a non-temporal copy with 32-byte AVX2
+//     MemorySSE::Copy0, memcpy (called directly and, at small sizes, through
+//     a function pointer), and a non-temporal copy with 32-byte AVX2
 //     stores written here as the stand-in for the machine's write bandwidth;
 //     warm (the same buffers every iteration) and cold (rotating through
 //     buffers four times the size of the last-level cache);
@@ -24,8 +25,9 @@
 
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 
-#if KELVOBASELIB_HAS_MEMORY_SSE && defined(__GNUC__)
+#if KELVOBASELIB_HAVE_SSE2
 #include <immintrin.h>
 #define KELVO_BENCH_AVX2 1
 #else
@@ -167,7 +169,17 @@ struct ViaMemcpy {
     return std::memcpy(d, s, n);
   }
 };
-#if KELVOBASELIB_HAS_MEMORY_SSE
+// memcpy called through a function pointer the compiler cannot see through:
+// what any slot costs, whatever it holds, so Memory::Copy at small sizes is
+// judged against this as well as against the direct call.
+void* (*volatile gMemcpyPointer)(void*, const void*,
+                                 std::size_t) = &std::memcpy;
+struct ViaMemcpyPointer {
+  static void* Copy(void* d, const void* s, std::uint32_t n) {
+    return gMemcpyPointer(d, s, n);
+  }
+};
+#if KELVOBASELIB_HAVE_SSE2
 struct ViaCopy0 {
   static void* Copy(void* d, const void* s, std::uint32_t n) {
     return KelvoBaseLib::MemorySSE::Copy0(d, s, n);
@@ -215,12 +227,7 @@ void BM_CopyAvx2(benchmark::State& state, bool cold) {
 // ---------------------------------------------------------------------------
 // Mask-and-compare.
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KELVO_BENCH_GENERAL_REGS_ONLY \
-  __attribute__((target("general-regs-only")))
-#else
-#define KELVO_BENCH_GENERAL_REGS_ONLY
-#endif
+#define KELVO_BENCH_GENERAL_REGS_ONLY KELVOBASELIB_GENERAL_REGS_ONLY
 
 KELVO_BENCH_GENERAL_REGS_ONLY inline std::uint32_t Load32(
     const unsigned char* at) {
@@ -259,27 +266,34 @@ OneAccumulatorMaskAndCompare(const void* first, const void* second,
 
 // first random, second all ones, third equal to first: every routine reads
 // everything.
+// With `misaligned`, the regions start 1, 2 and 3 bytes past the vectors'
+// (aligned) storage: no two of them share an alignment.
 class MaskBuffers {
  public:
-  explicit MaskBuffers(std::size_t size)
-      : first_(size), second_(size, 0xFF), third_(size) {
+  explicit MaskBuffers(std::size_t size, bool misaligned = false)
+      : first_(size + 3),
+        second_(size + 3, 0xFF),
+        third_(size + 3),
+        offset_(misaligned ? 1 : 0) {
     std::mt19937 random(7);
     for (unsigned char& byte : first_)
       byte = static_cast<unsigned char>(random());
-    third_ = first_;
+    for (std::size_t i = 0; i < size; ++i) third()[i] = first()[i];
   }
-  const unsigned char* first() const { return first_.data(); }
-  const unsigned char* second() const { return second_.data(); }
-  const unsigned char* third() const { return third_.data(); }
+  const unsigned char* first() const { return first_.data() + offset_; }
+  const unsigned char* second() const { return second_.data() + 2 * offset_; }
+  const unsigned char* third() const { return third_.data() + 3 * offset_; }
+  unsigned char* third() { return third_.data() + 3 * offset_; }
 
  private:
   std::vector<unsigned char> first_, second_, third_;
+  std::size_t offset_;
 };
 
 template <bool (*Routine)(const void*, const void*, const void*, std::uint32_t)>
-void BM_MaskAndCompare(benchmark::State& state) {
+void BM_MaskAndCompare(benchmark::State& state, bool misaligned) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
-  const MaskBuffers buffers(size);
+  const MaskBuffers buffers(size, misaligned);
   for (auto _ : state) {
     benchmark::DoNotOptimize(Routine(buffers.first(), buffers.second(),
                                      buffers.third(),
@@ -303,9 +317,13 @@ void BM_Memcmp(benchmark::State& state) {
 // ---------------------------------------------------------------------------
 // Registration: for each temperature and size, the peers one after another.
 
-const std::int64_t kCopySizes[] = {64,      1024,    8128,     64 << 10,
-                                   1 << 20, 8 << 20, 32 << 20, 128 << 20};
-const std::int64_t kMaskSizes[] = {48, 4 << 10, 1 << 20};
+// 64 B to 8 KiB (8128 is the size the registration times) are where the
+// call through the slot shows beside memcpy; the larger ones are the
+// streaming copy's.
+const std::int64_t kCopySizes[] = {64,      256,      1024,     4096,
+                                   8128,    8192,     64 << 10, 1 << 20,
+                                   8 << 20, 32 << 20, 128 << 20};
+const std::int64_t kMaskSizes[] = {48, 4 << 10, 64 << 10, 1 << 20};
 
 bool RegisterAll() {
   for (bool cold : {false, true}) {
@@ -319,10 +337,11 @@ bool RegisterAll() {
             ->UseRealTime();
       };
       add("Memory::Copy", &BM_Copy<ViaSlot>);
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
       add("MemorySSE::Copy0", &BM_Copy<ViaCopy0>);
 #endif
       add("memcpy", &BM_Copy<ViaMemcpy>);
+      if (size <= 8192) add("memcpyPointer", &BM_Copy<ViaMemcpyPointer>);
 #if KELVO_BENCH_AVX2
       add("AVX2Streaming", &BM_CopyAvx2);
 #endif
@@ -332,13 +351,28 @@ bool RegisterAll() {
     benchmark::RegisterBenchmark(
         "MaskAndCompare/DefaultMaskAndCompare",
         &BM_MaskAndCompare<
-            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>)
+            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>,
+        false)
         ->Arg(size);
     benchmark::RegisterBenchmark(
         "MaskAndCompare/OneAccumulator",
-        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>)
+        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>, false)
         ->Arg(size);
     benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)
+        ->Arg(size);
+  }
+  // Regions of three different alignments, as frames cut from a stream may
+  // be: the routine must not fall back to narrower loads there.
+  for (std::int64_t size : {std::int64_t{64} << 10, std::int64_t{1} << 20}) {
+    benchmark::RegisterBenchmark(
+        "MaskAndCompare/misaligned/DefaultMaskAndCompare",
+        &BM_MaskAndCompare<
+            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>,
+        true)
+        ->Arg(size);
+    benchmark::RegisterBenchmark(
+        "MaskAndCompare/misaligned/OneAccumulator",
+        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>, true)
         ->Arg(size);
   }
   return true;

@@ -20,6 +20,7 @@ import sys
 
 TIME = "time"          # lower is better: the ratio is peer time / our time
 THROUGHPUT = "bytes"   # higher is better: the ratio is our rate / peer rate
+FRAMES = "frames"      # higher is better: frames per second, ours / peer's
 
 
 class Row:
@@ -135,7 +136,8 @@ def copy_name(temperature, routine, size):
     return "Copy/%s/%s/%d/real_time" % (temperature, routine, size)
 
 
-COPY_SIZES = [64, 1024, 8128, 64 << 10, 1 << 20, 8 << 20, 32 << 20, 128 << 20]
+COPY_SIZES = [64, 256, 1024, 4096, 8128, 8192, 64 << 10, 1 << 20, 8 << 20, 32 << 20,
+              128 << 20]
 COPY_ROUTINES = ["Memory::Copy", "MemorySSE::Copy0", "memcpy", "AVX2Streaming"]
 
 for size in (32 << 20, 128 << 20):
@@ -149,7 +151,7 @@ for size in (32 << 20, 128 << 20):
                     copy_name("cold", "AVX2Streaming", size),
                     "non-temporal AVX2 copy (write bandwidth)", kind=THROUGHPUT,
                     target=0.9, wording="within 10%"))
-for size in (48, 4 << 10, 1 << 20):
+for size in (48, 4 << 10, 64 << 10, 1 << 20):
     label = size_label(size)
     ROWS.append(Row("Memory", "DefaultMaskAndCompare, %s" % label,
                     "MaskAndCompare/DefaultMaskAndCompare/%d" % size,
@@ -160,6 +162,31 @@ for size in (48, 4 << 10, 1 << 20):
                     "MaskAndCompare/DefaultMaskAndCompare/%d" % size,
                     "MaskAndCompare/memcmp/%d" % size, "memcmp on equal data",
                     kind=THROUGHPUT))
+
+for size in (64 << 10, 1 << 20):
+    ROWS.append(Row("Memory", "DefaultMaskAndCompare, %s, regions misaligned" % size_label(size),
+                    "MaskAndCompare/misaligned/DefaultMaskAndCompare/%d" % size,
+                    "MaskAndCompare/misaligned/OneAccumulator/%d" % size,
+                    "one-accumulator 32-bit loop", kind=THROUGHPUT))
+
+# Small copies through the slot beside memcpy called through a function
+# pointer: what is left of the gap to memcpy that any slot costs.
+for temperature in ("warm", "cold"):
+    for size in (64, 256, 1024, 4096, 8192):
+        ROWS.append(Row("Memory", "Memory::Copy, %s %s" % (size_label(size), temperature),
+                        copy_name(temperature, "Memory::Copy", size),
+                        copy_name(temperature, "memcpyPointer", size),
+                        "memcpy through a function pointer", kind=THROUGHPUT))
+
+# The whole stream, the kelvo tool's pipeline beside the standard library's.
+PIPELINE = "BM_Pipeline_%s/frames:%d/size:%d/producers:%d/consumers:%d/manual_time"
+for frames, size, threads in ((100000, 4096, 1), (100000, 4096, 4), (4000, 1 << 20, 2)):
+    ROWS.append(Row("Pipeline", "%s frames, %d+%d threads" % (size_label(size), threads,
+                                                               threads),
+                    PIPELINE % ("Kelvo", frames, size, threads, threads),
+                    PIPELINE % ("Std", frames, size, threads, threads),
+                    "std::mutex + std::deque + std::counting_semaphore, memcpy, memcmp",
+                    kind=FRAMES, target=1.0, wording="at least as many frames per second"))
 
 # Memory::Copy as installed is to be no slower than 0.97x memcpy at any size:
 # one row with the lowest ratio over every size, warm and cold.
@@ -203,6 +230,8 @@ def nanoseconds(entry):
 def value(entry, kind):
     if kind == TIME:
         return nanoseconds(entry)
+    if kind == FRAMES:
+        return entry.get("frames_per_second")
     return entry.get("bytes_per_second")
 
 
@@ -219,6 +248,8 @@ def show_value(number, kind):
         if number >= 1e3:
             return "%.2f us" % (number / 1e3)
         return "%.2f ns" % number
+    if kind == FRAMES:
+        return "%.0f frames/s" % number
     return "%.2f GB/s" % (number / 1e9)
 
 

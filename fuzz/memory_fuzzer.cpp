@@ -17,6 +17,7 @@
 #include "FuzzInput.h"
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 
 using KelvoBaseLib::Memory::CopyRoutine;
 using KelvoBaseLib::Memory::MaskAndCompareRoutine;
@@ -136,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (int step = 0; step < 8 && !input.Empty(); ++step) {
     switch (input.Take<std::uint8_t>() % 6) {
       case 0:
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
         CheckCopy(&KelvoBaseLib::MemorySSE::Copy0, input);
         break;
 #endif

@@ -23,6 +23,9 @@ set(CMAKE_CXX_COMPILER_TARGET ${KELVO_CROSS_TRIPLET})
 # clang finds the cross libraries (/usr/aarch64-linux-gnu and
 # /usr/lib/gcc-cross) by the target triple and links with
 # aarch64-linux-gnu-ld.
+# The code-generation test reads the library's objects with the target's
+# objdump; the host's cannot read aarch64 code.
+set(CMAKE_OBJDUMP ${KELVO_CROSS_TRIPLET}-objdump)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KELVO_CROSS_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -2,11 +2,19 @@
 //
 // Each operation has two slots, plain writable function pointers that callers
 // call through. The general slot (Copy, MaskAndCompare) may hold any routine;
-// the no-FPU slot (CopyNoFpu, MaskAndCompareNoFpu) only ever receives
-// routines registered as using no floating-point or SIMD registers, so it is
-// safe where that state must not be touched. Every slot starts with a
-// portable default as part of the library's static data: the slots are valid
-// before any code of the library has run.
+// a registration puts a routine into the no-FPU slot (CopyNoFpu,
+// MaskAndCompareNoFpu) only when it was registered as using no
+// floating-point or SIMD registers. Every slot starts with a portable default
+// as part of the library's static data: the slots are valid before any code
+// of the library has run.
+//
+// Until a registration replaces them, the no-FPU slots hold the defaults,
+// and only one of those keeps to general-purpose registers:
+// MaskAndCompareNoFpu's is built that way, but CopyNoFpu's is the default
+// copy, which calls the C runtime's memcpy, and memcpy may use SIMD
+// registers. Where that state must not be touched, register (or store) a
+// copy routine that uses general-purpose registers only before relying on
+// CopyNoFpu.
 //
 // RegisterCopy and RegisterMaskAndCompare time a candidate against the
 // routine that holds the slot and install it only when it measured strictly

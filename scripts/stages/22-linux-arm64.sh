@@ -16,24 +16,3 @@ kelvo_require_format "$build/lib/libKelvoBaseLib.so" elf64-littleaarch64 \
 # Under the emulator the stress tests take a few times longer than natively
 # and well under their time limit: they run at full scale.
 kelvo_preset_ctest linux-arm64
-
-object="$build/src/CMakeFiles/kelvo_objects.dir/memory/DefaultMaskAndCompare.cpp.o"
-disassembly=$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$object")
-if ! grep -q '<_ZN12KelvoBaseLib15memory_internal21DefaultMaskAndCompare' <<<"$disassembly"; then
-  echo "DefaultMaskAndCompare not found in $object" >&2
-  exit 1
-fi
-# Instruction lines are "address: mnemonic operands"; branch targets
-# ("b4 <symbol+0x10>") are dropped, their hex digits could read as registers.
-# The FP/SIMD registers are v, q, d, s, h and b (z and p with SVE); FP
-# mnemonics begin with f; fpcr and fpsr are their control state.
-offending=$(awk -F'\t' '/^ *[0-9a-f]+:\t/ { print $2 "\t" $3 }' <<<"$disassembly" \
-  | sed 's/[0-9a-f]* *<[^>]*>//g' \
-  | grep -E '(^|[^a-z0-9_.])[vqdshbzp][0-9]{1,2}([^0-9]|$)|^f[a-z]|fpcr|fpsr' \
-  || true)
-if [ -n "$offending" ]; then
-  echo "DefaultMaskAndCompare (aarch64) uses floating-point or SIMD state:" >&2
-  echo "$offending" >&2
-  exit 1
-fi
-echo "DefaultMaskAndCompare (aarch64): $(wc -l <<<"$disassembly") lines of code, general registers only"

@@ -2,53 +2,111 @@
 // here is compiled for general-purpose registers only: neither the
 // vectoriser nor an expanded memcpy may bring floating-point or SIMD
 // registers in. The helpers carry the same target as the routine, or the
-// compiler would refuse to inline them. CI checks the generated code.
+// compiler would refuse to inline them. A test (memory_codegen) checks the
+// generated code.
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "memory/MemoryInternal.h"
-
-#if defined(__GNUC__) && \
-    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
-#define KELVOBASELIB_GENERAL_REGS_ONLY \
-  __attribute__((target("general-regs-only")))
-// With _FORTIFY_SOURCE (distribution builds), glibc's memcpy is an
-// always-inline wrapper of the default target, which a general-regs-only
-// function cannot inline; the builtin is the same copy without the wrapper.
-#define KELVOBASELIB_LOAD_COPY __builtin_memcpy
-#else
-#define KELVOBASELIB_GENERAL_REGS_ONLY
-#define KELVOBASELIB_LOAD_COPY std::memcpy
-#endif
+#include "platform/Config.h"
 
 namespace KelvoBaseLib {
 namespace memory_internal {
 namespace {
 
-// Unaligned reads without undefined behaviour; a fixed-size memcpy compiles
-// to one plain load.
-KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load32(
-    const unsigned char* at) {
-  std::uint32_t value;
-  KELVOBASELIB_LOAD_COPY(&value, at, sizeof value);
+// The widest general-purpose register. The loads bound the routine, and
+// 64-bit words on 64-bit targets take two 32-bit units per load whatever the
+// regions' alignment (from 32-bit units the compiler made 64-bit loads only
+// when all three regions were 8-byte aligned). Comparing a word is the same
+// as comparing the two 32-bit units it holds, so the result does not change.
+using Word = std::conditional<sizeof(void*) >= sizeof(std::uint64_t),
+                              std::uint64_t, std::uint32_t>::type;
+constexpr std::size_t kWord = sizeof(Word);
+
+// Unaligned reads without undefined behaviour; a fixed-size copy compiles
+// to one plain load. The builtin, because with _FORTIFY_SOURCE (distribution
+// builds) glibc's memcpy is an always-inline wrapper of the default target,
+// which a general-regs-only function cannot inline.
+template <typename Unit>
+KELVOBASELIB_GENERAL_REGS_ONLY inline Unit Load(const unsigned char* at) {
+  Unit value;
+  __builtin_memcpy(&value, at, sizeof value);
   return value;
 }
 
-KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Load16(
-    const unsigned char* at) {
-  std::uint16_t value;
-  KELVOBASELIB_LOAD_COPY(&value, at, sizeof value);
-  return value;
+// The bits in which (first AND second) differs from third, for the unit at
+// `offset`.
+template <typename Unit>
+KELVOBASELIB_GENERAL_REGS_ONLY inline Unit Mismatch(const unsigned char* first,
+                                                    const unsigned char* second,
+                                                    const unsigned char* third,
+                                                    std::size_t offset) {
+  return static_cast<Unit>(
+      (Load<Unit>(first + offset) & Load<Unit>(second + offset)) ^
+      Load<Unit>(third + offset));
 }
 
-// The bits in which (first AND second) differs from third, for the 32-bit
-// unit at `offset`.
-KELVOBASELIB_GENERAL_REGS_ONLY inline std::uint32_t Mismatch32(
-    const unsigned char* first, const unsigned char* second,
-    const unsigned char* third, std::size_t offset) {
-  return (Load32(first + offset) & Load32(second + offset)) ^
-         Load32(third + offset);
+// What the rounds left, at most seven words: four at once, then one by one,
+// then less than a word: a 32-bit unit (with 64-bit words) and for 2 or 3
+// bytes one 16-bit unit; the last byte of an odd count is not compared.
+KELVOBASELIB_GENERAL_REGS_ONLY inline bool Rest(const unsigned char* a,
+                                                const unsigned char* b,
+                                                const unsigned char* c,
+                                                std::size_t i, std::size_t n,
+                                                Word mismatch) {
+  Word mismatch1 = 0;
+  Word mismatch2 = 0;
+  Word mismatch3 = 0;
+  if (n - i >= 4 * kWord) {
+    mismatch |= Mismatch<Word>(a, b, c, i);
+    mismatch1 |= Mismatch<Word>(a, b, c, i + kWord);
+    mismatch2 |= Mismatch<Word>(a, b, c, i + 2 * kWord);
+    mismatch3 |= Mismatch<Word>(a, b, c, i + 3 * kWord);
+    i += 4 * kWord;
+  }
+  for (; n - i >= kWord; i += kWord) mismatch |= Mismatch<Word>(a, b, c, i);
+  if (kWord > 4 && n - i >= 4) {
+    mismatch1 |= Mismatch<std::uint32_t>(a, b, c, i);
+    i += 4;
+  }
+  if (n - i >= 2) mismatch2 |= Mismatch<std::uint16_t>(a, b, c, i);
+  return (mismatch | mismatch1 | mismatch2 | mismatch3) == 0;
+}
+
+// Beyond this count the three regions come from beyond the second-level
+// cache, where asking for each a kilobyte ahead keeps more lines on their way
+// than the hardware prefetcher does for three streams at once. Below it the
+// prefetches would only take load slots from the loads.
+constexpr std::size_t kPrefetchFrom = std::size_t{256} * 1024;
+constexpr std::size_t kPrefetchAhead = 1024;
+
+// Whole rounds of eight words from `i` into four accumulators, so that
+// neither the loop overhead nor the OR chains hold the loads back; one index
+// serves all three regions. Returns where the rounds stopped.
+template <bool kPrefetch>
+KELVOBASELIB_GENERAL_REGS_ONLY inline std::size_t Rounds(
+    const unsigned char* a, const unsigned char* b, const unsigned char* c,
+    std::size_t i, std::size_t n, Word& mismatch0, Word& mismatch1,
+    Word& mismatch2, Word& mismatch3) {
+  for (; n - i >= 8 * kWord; i += 8 * kWord) {
+    if (kPrefetch) {
+      // Hints only: they never fault, also past the end of a region.
+      __builtin_prefetch(a + i + kPrefetchAhead);
+      __builtin_prefetch(b + i + kPrefetchAhead);
+      __builtin_prefetch(c + i + kPrefetchAhead);
+    }
+    mismatch0 |= Mismatch<Word>(a, b, c, i);
+    mismatch1 |= Mismatch<Word>(a, b, c, i + kWord);
+    mismatch2 |= Mismatch<Word>(a, b, c, i + 2 * kWord);
+    mismatch3 |= Mismatch<Word>(a, b, c, i + 3 * kWord);
+    mismatch0 |= Mismatch<Word>(a, b, c, i + 4 * kWord);
+    mismatch1 |= Mismatch<Word>(a, b, c, i + 5 * kWord);
+    mismatch2 |= Mismatch<Word>(a, b, c, i + 6 * kWord);
+    mismatch3 |= Mismatch<Word>(a, b, c, i + 7 * kWord);
+  }
+  return i;
 }
 
 }  // namespace
@@ -61,39 +119,16 @@ bool DefaultMaskAndCompare(const void* first, const void* second,
   const unsigned char* const c = static_cast<const unsigned char*>(third);
   const std::size_t n = count;
 
-  // Eight units per round into four accumulators, so that neither the loop
-  // overhead nor the OR chains hold the loads back; one index serves all
-  // three regions.
-  std::uint32_t mismatch0 = 0;
-  std::uint32_t mismatch1 = 0;
-  std::uint32_t mismatch2 = 0;
-  std::uint32_t mismatch3 = 0;
-  std::size_t i = 0;
-  for (; n - i >= 32; i += 32) {
-    mismatch0 |= Mismatch32(a, b, c, i);
-    mismatch1 |= Mismatch32(a, b, c, i + 4);
-    mismatch2 |= Mismatch32(a, b, c, i + 8);
-    mismatch3 |= Mismatch32(a, b, c, i + 12);
-    mismatch0 |= Mismatch32(a, b, c, i + 16);
-    mismatch1 |= Mismatch32(a, b, c, i + 20);
-    mismatch2 |= Mismatch32(a, b, c, i + 24);
-    mismatch3 |= Mismatch32(a, b, c, i + 28);
-  }
-  // At most seven units left: four at once, then one by one.
-  if (n - i >= 16) {
-    mismatch0 |= Mismatch32(a, b, c, i);
-    mismatch1 |= Mismatch32(a, b, c, i + 4);
-    mismatch2 |= Mismatch32(a, b, c, i + 8);
-    mismatch3 |= Mismatch32(a, b, c, i + 12);
-    i += 16;
-  }
-  for (; n - i >= 4; i += 4) mismatch0 |= Mismatch32(a, b, c, i);
-  // 2 or 3 bytes left: one 16-bit unit; the last byte of an odd count is
-  // not compared.
-  if (n - i >= 2) {
-    mismatch1 |= (Load16(a + i) & Load16(b + i)) ^ Load16(c + i);
-  }
-  return (mismatch0 | mismatch1 | mismatch2 | mismatch3) == 0;
+  Word mismatch0 = 0;
+  Word mismatch1 = 0;
+  Word mismatch2 = 0;
+  Word mismatch3 = 0;
+  const std::size_t i = n >= kPrefetchFrom
+                            ? Rounds<true>(a, b, c, 0, n, mismatch0, mismatch1,
+                                           mismatch2, mismatch3)
+                            : Rounds<false>(a, b, c, 0, n, mismatch0, mismatch1,
+                                            mismatch2, mismatch3);
+  return Rest(a, b, c, i, n, mismatch0 | mismatch1 | mismatch2 | mismatch3);
 }
 
 }  // namespace memory_internal

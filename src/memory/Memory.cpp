@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "memory/MemoryInternal.h"
+#include "memory/MemorySSE.h"
+#include "platform/Config.h"
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
@@ -86,10 +88,17 @@ const LoadTimeRegistration gLoadTimeRegistration;
 
 }  // namespace
 
+// The C runtime's memcpy, its address taken once, when the library is
+// relocated (constant initialisation, no code runs). A direct call from a
+// shared library goes through the PLT (or the DLL's import thunk): one jump
+// more than a jump through this pointer, which lands in the runtime's routine
+// itself. At 64 bytes that jump is a tenth of the copy.
+MemcpyFunction RuntimeMemcpy = &std::memcpy;
+
 // memcpy returns its destination; returning its result lets the call be a
-// plain jump, so the slot costs callers no more than the indirect call.
+// plain jump, so the slot costs callers one jump more than the indirect call.
 void* DefaultCopy(void* destination, const void* source, std::uint32_t count) {
-  return std::memcpy(destination, source, count);
+  return RuntimeMemcpy(destination, source, count);
 }
 
 void RegisterCopyMeasuredBy(CopyRoutine routine, bool usesFpu,
@@ -101,6 +110,21 @@ void RegisterMaskAndCompareMeasuredBy(MaskAndCompareRoutine routine,
                                       bool usesFpu,
                                       MaskAndCompareMeasure measure) {
   Register(MaskAndCompareSlots(), routine, usesFpu, measure);
+}
+
+void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure) {
+#if KELVOBASELIB_HAVE_SSE2
+  // What Memory::RegisterCopy(&MemorySSE::Copy0, true, "MemorySSE::Copy0")
+  // does, with the measurement passed in. Registered as using SIMD
+  // registers: it may enter Memory::Copy, never Memory::CopyNoFpu.
+  if (processorHasSse2) {
+    RegisterCopyMeasuredBy(&MemorySSE::Copy0, /*usesFpu=*/true, measure);
+  }
+#else
+  // No streaming copy is built: nothing to offer, nothing measured.
+  (void)processorHasSse2;
+  (void)measure;
+#endif
 }
 
 void ResetForTesting() {

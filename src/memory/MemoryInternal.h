@@ -12,6 +12,7 @@
 
 #include <KelvoBaseLib/Memory.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace KelvoBaseLib {
@@ -20,11 +21,20 @@ namespace memory_internal {
 using Memory::CopyRoutine;
 using Memory::MaskAndCompareRoutine;
 
-// One call of memcpy; returns destination.
+// One call of memcpy, through RuntimeMemcpy; returns destination.
 void* DefaultCopy(void* destination, const void* source, std::uint32_t count);
 
-// Compares in 32-bit units, then one 16-bit unit for 2 or 3 remaining bytes;
-// the last byte of an odd count is left out. Reads every unit whatever it
+// The C runtime's memcpy, which DefaultCopy calls. A variable, so that the
+// call jumps straight into the runtime rather than through the PLT; nothing
+// stores into it.
+using MemcpyFunction = void* (*)(void* destination, const void* source,
+                                 std::size_t count);
+extern MemcpyFunction RuntimeMemcpy;
+
+// Compares in words of the target's width (64 or 32 bits), then a 32-bit
+// unit and a 16-bit unit for what is left; the last byte of an odd count is
+// left out, so the result is that of 32-bit units followed by one 16-bit unit
+// for 2 or 3 remaining bytes. Reads every unit whatever it
 // found before (no early exit), so its time does not depend on the data.
 // Built to use general-purpose registers only: it holds the no-FPU slot.
 bool DefaultMaskAndCompare(const void* first, const void* second,
@@ -62,10 +72,10 @@ void RegisterMaskAndCompareMeasuredBy(MaskAndCompareRoutine routine,
                                       bool usesFpu,
                                       MaskAndCompareMeasure measure);
 
-// The load-time registration: offers the streaming copy when the processor
-// has SSE2 (and the streaming copy is built, on x86 only). The library's
-// static initialiser calls it with platform::ProcessorHasSse2() and
-// MeasureCopy.
+// The load-time registration: offers the streaming copy when it is built
+// (KELVOBASELIB_HAVE_SSE2) and `processorHasSse2`; otherwise measures
+// nothing and leaves every slot and best time as it is. The library's static
+// initialiser calls it with platform::ProcessorHasSse2() and MeasureCopy.
 void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure);
 
 // For tests: every slot back to its default, every best time back to 0.

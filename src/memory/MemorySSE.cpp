@@ -1,24 +1,21 @@
-// The streaming copy. Built for x86 only. The baseline of 32-bit x86 lacks
-// SSE2, so the functions here carry the target attribute themselves rather
-// than the file a -msse2: no inline function of a header gets compiled with
-// SSE2 and possibly chosen by the linker over its baseline copy.
+// The streaming copy. Compiled on every target, empty where there is no
+// SSE2. The baseline of 32-bit x86 lacks SSE2, so the functions here carry
+// the target attribute themselves rather than the file a -msse2: no inline
+// function of a header gets compiled with SSE2 and possibly chosen by the
+// linker over its baseline copy.
 
 #include "memory/MemorySSE.h"
 
-#if !KELVOBASELIB_HAS_MEMORY_SSE
-#error "the streaming copy is built for x86 processors only"
-#endif
+#include "platform/Config.h"
+
+#if KELVOBASELIB_HAVE_SSE2
 
 #include <emmintrin.h>
 
 #include <cstddef>
 #include <cstring>
 
-#if defined(__GNUC__)
 #define KELVOBASELIB_SSE2_TARGET __attribute__((target("sse2")))
-#else
-#define KELVOBASELIB_SSE2_TARGET
-#endif
 
 namespace KelvoBaseLib {
 namespace MemorySSE {
@@ -119,3 +116,5 @@ void* Copy0(void* destination, const void* source, std::uint32_t count) {
 
 }  // namespace MemorySSE
 }  // namespace KelvoBaseLib
+
+#endif  // KELVOBASELIB_HAVE_SSE2

@@ -1,5 +1,5 @@
-// MemorySSE.h: the streaming SSE2 copy, built for x86 processors only.
-// KELVOBASELIB_HAS_MEMORY_SSE tells code that may use it whether it exists.
+// MemorySSE.h: the streaming SSE2 copy. It exists where Config.h says
+// KELVOBASELIB_HAVE_SSE2; code that may use it tests that macro.
 //
 // Thread safety: Copy0 keeps no state; any number of threads may run it at
 // once on disjoint destinations.
@@ -9,14 +9,9 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || \
-    defined(_M_IX86)
-#define KELVOBASELIB_HAS_MEMORY_SSE 1
-#else
-#define KELVOBASELIB_HAS_MEMORY_SSE 0
-#endif
+#include "platform/Config.h"
 
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
 namespace KelvoBaseLib {
 namespace MemorySSE {
 
@@ -33,6 +28,6 @@ void* Copy0(void* destination, const void* source, std::uint32_t count);
 
 }  // namespace MemorySSE
 }  // namespace KelvoBaseLib
-#endif
+#endif  // KELVOBASELIB_HAVE_SSE2
 
 #endif  // KELVOBASELIB_SRC_MEMORY_MEMORYSSE_H_

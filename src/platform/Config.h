@@ -13,6 +13,7 @@
 
 #if defined(KELVOBASELIB_HAVE_SSE2) || defined(KELVOBASELIB_HAVE_FUTEX) || \
     defined(KELVOBASELIB_HAVE_GENERAL_REGS_ONLY) ||                        \
+    defined(KELVOBASELIB_GENERAL_REGS_ONLY) ||                             \
     defined(KELVOBASELIB_PLATFORM_WIN32) ||                                \
     defined(KELVOBASELIB_PLATFORM_LINUX)
 #error "Config.h decides the KELVOBASELIB_HAVE_* and _PLATFORM_* macros itself"
@@ -42,13 +43,26 @@
 #define KELVOBASELIB_HAVE_SSE2 0
 #endif
 
-// The compiler can restrict a function to general-purpose registers
-// (target("general-regs-only")), as the no-FPU routines need.
-#if defined(__GNUC__) && \
-    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+// The compiler can restrict a function to general-purpose registers, as the
+// no-FPU routines need, and KELVOBASELIB_GENERAL_REGS_ONLY is the attribute
+// that does it. GCC (x86 and AArch64) and Clang on x86 take
+// target("general-regs-only"); Clang on AArch64 ignores that one (with a
+// note, not an error) and vectorises regardless, but takes no-fp-armv8,
+// which removes the FP/SIMD register file from the function.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KELVOBASELIB_HAVE_GENERAL_REGS_ONLY 1
+#define KELVOBASELIB_GENERAL_REGS_ONLY \
+  __attribute__((target("general-regs-only")))
+#elif defined(__clang__) && defined(__aarch64__)
+#define KELVOBASELIB_HAVE_GENERAL_REGS_ONLY 1
+#define KELVOBASELIB_GENERAL_REGS_ONLY __attribute__((target("no-fp-armv8")))
+#elif defined(__GNUC__) && defined(__aarch64__)
+#define KELVOBASELIB_HAVE_GENERAL_REGS_ONLY 1
+#define KELVOBASELIB_GENERAL_REGS_ONLY \
+  __attribute__((target("general-regs-only")))
 #else
 #define KELVOBASELIB_HAVE_GENERAL_REGS_ONLY 0
+#define KELVOBASELIB_GENERAL_REGS_ONLY
 #endif
 
 #endif  // KELVOBASELIB_SRC_PLATFORM_CONFIG_H_

@@ -9,6 +9,7 @@
 
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
@@ -107,7 +108,7 @@ void PrintTo(const NamedRoutine& value, std::ostream* out) {
 class CopyRoutineTest : public testing::TestWithParam<NamedRoutine> {
  protected:
   void SetUp() override {
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
     if (GetParam().routine == &MemorySSE::Copy0 &&
         !platform::ProcessorHasSse2()) {
       GTEST_SKIP() << "no SSE2 on this processor";
@@ -144,7 +145,7 @@ TEST_P(CopyRoutineTest, LargeCounts) {
 
 const NamedRoutine kRoutines[] = {
     {"DefaultCopy", &memory_internal::DefaultCopy},
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
     {"Copy0", &MemorySSE::Copy0},
 #endif
 };

@@ -9,6 +9,7 @@
 
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
@@ -22,13 +23,13 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
   EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 0u);
   EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
 
-  if (!KELVOBASELIB_HAS_MEMORY_SSE || !platform::ProcessorHasSse2()) {
+  if (!KELVOBASELIB_HAVE_SSE2 || !platform::ProcessorHasSse2()) {
     EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
     EXPECT_EQ(memory_internal::BestCopyTime, 0u);
     EXPECT_EQ(memory_internal::BestCopyNoFpuTime, 0u);
     return;
   }
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
   // Both routines were measured: the default copy's time went to both best
   // times, and the streaming copy's replaced the general one if lower.
   EXPECT_NE(memory_internal::BestCopyNoFpuTime,
@@ -53,6 +54,24 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
       static_cast<unsigned>(memory_internal::BestCopyTime),
       static_cast<unsigned>(memory_internal::BestCopyNoFpuTime));
 #endif
+}
+
+// Where there is no SSE2 (no streaming copy built, as on ARM, or a processor
+// without it) the load-time registration measured nothing: every slot and
+// best time is as the library's static data starts it.
+TEST(LoadTest, WithoutSse2EverySlotAndBestTimeIsAsItStarts) {
+  if (KELVOBASELIB_HAVE_SSE2 && platform::ProcessorHasSse2()) {
+    GTEST_SKIP() << "this processor has SSE2: the registration measured";
+  }
+  EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
+  EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);
+  EXPECT_EQ(Memory::MaskAndCompare, &memory_internal::DefaultMaskAndCompare);
+  EXPECT_EQ(Memory::MaskAndCompareNoFpu,
+            &memory_internal::DefaultMaskAndCompare);
+  EXPECT_EQ(memory_internal::BestCopyTime, 0u);
+  EXPECT_EQ(memory_internal::BestCopyNoFpuTime, 0u);
+  EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 0u);
+  EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
 }
 
 }  // namespace

@@ -123,6 +123,31 @@ TEST(DefaultMaskAndCompareTest, FindsEveryMismatchInsideTheComparedBytes) {
   }
 }
 
+// Counts from 256 KiB on take the rounds that prefetch ahead: a mismatch at
+// the start, inside, in the last rounds and in what they leave, and in the
+// odd last byte (not compared), over aligned and misaligned regions.
+TEST(DefaultMaskAndCompareTest, FindsMismatchesInLargeCounts) {
+  for (const Offsets& offsets : kOffsets) {
+    for (std::uint32_t count : {256u * 1024u, 256u * 1024u + 77u}) {
+      Regions regions(count + 2, offsets.first, offsets.second, offsets.third,
+                      count);
+      std::vector<std::uint32_t> positions = {
+          0, 1, 63, 4096, count / 2, count / 2 + 5, count - 130, count - 72};
+      for (std::uint32_t at = count - 24; at < count + 2; ++at) {
+        positions.push_back(at);
+      }
+      EXPECT_TRUE(AgreesWithModel(regions, count));
+      for (std::uint32_t at : positions) {
+        regions.third()[at] ^= 0x80;
+        EXPECT_TRUE(AgreesWithModel(regions, count))
+            << " mismatch at " << at << " offsets " << offsets.first
+            << offsets.second << offsets.third;
+        regions.third()[at] ^= 0x80;
+      }
+    }
+  }
+}
+
 TEST(DefaultMaskAndCompareTest, SmallCountsCompareWholeUnitsOnly) {
   // first AND second = 0xF0 everywhere; third differs in byte 5 only.
   const unsigned char first[8] = {0xFF, 0xFF, 0xFF, 0xFF,

@@ -11,6 +11,7 @@
 #include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 
 namespace KelvoBaseLib {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(FailedRegistrationTest,
   EXPECT_LT(memory_internal::BestMaskAndCompareTime, kMeasurementFailed);
 }
 
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
 TEST_F(FailedRegistrationTest, StartUpWithRefusedStorage) {
   {
     // The default copy's measurement fails, the streaming copy's succeeds.

@@ -22,6 +22,7 @@
 #include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 
 namespace KelvoBaseLib {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(MemoryAllocationSweep, CandidatesWhoseMeasurementFailsStayOut) {
                  static_cast<int>(copySwept + compareSwept));
 }
 
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
 // The load-time registration on an SSE2 processor, the streaming copy timed
 // faster than the default copy.
 std::uint32_t MeasureStartUpScripted(CopyRoutine routine) {

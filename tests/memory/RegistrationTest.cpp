@@ -11,6 +11,7 @@
 #include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 
 namespace KelvoBaseLib {
 namespace {
@@ -355,7 +356,40 @@ TEST_F(StartUpRegistrationTest, WithoutSse2NothingIsMeasured) {
   ExpectMaskAndCompareUntouched();
 }
 
-#if KELVOBASELIB_HAS_MEMORY_SSE
+// Without SSE2 the registration leaves the slots and best times exactly as
+// it finds them, also when they are no longer the defaults (a caller's
+// stores, an earlier registration). Where the streaming copy is not built,
+// the processor's answer makes no difference: there is nothing to offer.
+TEST_F(StartUpRegistrationTest, WithoutSse2EverySlotStaysAsItWas) {
+  std::vector<bool> answers = {false};
+  if (!KELVOBASELIB_HAVE_SSE2) answers.push_back(true);
+  for (const bool processorHasSse2 : answers) {
+    SCOPED_TRACE(testing::Message()
+                 << "processor has SSE2: " << processorHasSse2);
+    Memory::Copy = &FakeCopy<1>;
+    Memory::CopyNoFpu = &FakeCopy<2>;
+    Memory::MaskAndCompare = &FakeMaskAndCompare<3>;
+    Memory::MaskAndCompareNoFpu = &FakeMaskAndCompare<4>;
+    memory_internal::BestCopyTime = 11;
+    memory_internal::BestCopyNoFpuTime = 12;
+    memory_internal::BestMaskAndCompareTime = 13;
+    memory_internal::BestMaskAndCompareNoFpuTime = 14;
+    Script<CopyRoutine>::Reset({});
+    memory_internal::RegisterAtStartUp(processorHasSse2,
+                                       &Script<CopyRoutine>::Measure);
+    EXPECT_TRUE(Script<CopyRoutine>::measured.empty());
+    EXPECT_EQ(Memory::Copy, &FakeCopy<1>);
+    EXPECT_EQ(Memory::CopyNoFpu, &FakeCopy<2>);
+    EXPECT_EQ(Memory::MaskAndCompare, &FakeMaskAndCompare<3>);
+    EXPECT_EQ(Memory::MaskAndCompareNoFpu, &FakeMaskAndCompare<4>);
+    EXPECT_EQ(memory_internal::BestCopyTime, 11u);
+    EXPECT_EQ(memory_internal::BestCopyNoFpuTime, 12u);
+    EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 13u);
+    EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 14u);
+  }
+}
+
+#if KELVOBASELIB_HAVE_SSE2
 TEST_F(StartUpRegistrationTest,
        WithSse2TheStreamingCopyEntersOnlyTheGeneralSlot) {
   struct StartUpCase {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Config.h"
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
@@ -102,7 +103,7 @@ TEST(PlatformClockTest, TicksReadOnAnotherThreadFollowEarlierOnes) {
 }
 
 TEST(PlatformProcessorTest, Sse2AnswerMatchesTheProcessor) {
-#if defined(__i386__) || defined(__x86_64__)
+#if KELVOBASELIB_HAVE_SSE2
   __builtin_cpu_init();
   EXPECT_EQ(ProcessorHasSse2(), __builtin_cpu_supports("sse2") != 0);
 #else

@@ -2,6 +2,7 @@
 
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
+#include "platform/Config.h"
 #include "platform/Platform.h"
 
 namespace kelvo {
@@ -10,7 +11,7 @@ namespace internal = KelvoBaseLib::memory_internal;
 
 const char* CopyRoutineName(KelvoBaseLib::Memory::CopyRoutine routine) {
   if (routine == &internal::DefaultCopy) return "DefaultCopy";
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
   if (routine == &KelvoBaseLib::MemorySSE::Copy0) return "MemorySSE::Copy0";
 #endif
   return "another routine";
@@ -26,7 +27,7 @@ const char* MaskAndCompareRoutineName(
 std::uint32_t CopyBestTime() { return internal::BestCopyTime; }
 
 KelvoBaseLib::Memory::CopyRoutine StreamingCopy() {
-#if KELVOBASELIB_HAS_MEMORY_SSE
+#if KELVOBASELIB_HAVE_SSE2
   if (KelvoBaseLib::platform::ProcessorHasSse2())
     return &KelvoBaseLib::MemorySSE::Copy0;
 #endif

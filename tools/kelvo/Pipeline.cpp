@@ -50,6 +50,12 @@ static_assert(kStampSize <= StreamParameters::kMinimumPayload,
 // number, or not filled at all, differs from what its stamp promises.
 constexpr std::uint32_t kPatternCount = 4;
 
+// Frames are checked in blocks of this many bytes (even, so that only the
+// last block can be odd), all against one mask block: the mask then stays in
+// the first-level cache, and a check reads no more from memory than the frame
+// and its pattern. The first block's mask leaves the stamp out.
+constexpr std::uint32_t kCheckBlock = 4096;
+
 // The pool holds a frame for each thread and a few queued, within a budget
 // of memory.
 constexpr std::uint32_t kSpareFrames = 4;
@@ -80,19 +86,26 @@ class Patterns {
         pattern.Data()[i] = static_cast<unsigned char>(state);
       }
     }
-    // The stamp is checked on its own; the mask leaves it out of the payload.
-    if (!mask_.Allocate(size, 0xFF)) return false;
-    std::memset(mask_.Data(), 0, kStampSize);
+    // The stamp is checked on its own; the first block's mask leaves it out
+    // of the payload, the others see every byte.
+    const std::uint32_t block = std::min(size, kCheckBlock);
+    if (!firstMask_.Allocate(block, 0xFF) || !mask_.Allocate(block, 0xFF))
+      return false;
+    std::memset(firstMask_.Data(), 0, kStampSize);
     return true;
   }
 
   const unsigned char* Expected(std::uint32_t number) const {
     return expected_[number % kPatternCount].Data();
   }
-  const unsigned char* Mask() const { return mask_.Data(); }
+  // The mask of the check block that starts at `offset`.
+  const unsigned char* Mask(std::uint32_t offset) const {
+    return offset == 0 ? firstMask_.Data() : mask_.Data();
+  }
 
  private:
   AlignedBuffer expected_[kPatternCount];
+  AlignedBuffer firstMask_;
   AlignedBuffer mask_;
 };
 
@@ -202,13 +215,23 @@ void Stream::Check(const Frame& frame) {
     return;
   }
   const unsigned char* expected = patterns_.Expected(stamp.number);
-  bool intact =
-      Memory::MaskAndCompare(data, patterns_.Mask(), expected, frameSize_);
+  bool intact = true;
+  std::uint32_t offset = 0;
+  for (; offset < frameSize_; offset += kCheckBlock) {
+    const std::uint32_t count = std::min(kCheckBlock, frameSize_ - offset);
+    intact = Memory::MaskAndCompare(data + offset, patterns_.Mask(offset),
+                                    expected + offset, count) &&
+             intact;
+  }
   // A routine may leave the last byte of an odd count out of its comparison
-  // (the default one does): compare that byte here.
+  // (the default one does): compare that byte here. Only the last block can
+  // be odd.
   if (frameSize_ % 2 != 0) {
     const std::uint32_t last = frameSize_ - 1;
-    intact = intact && (data[last] & patterns_.Mask()[last]) == expected[last];
+    const std::uint32_t lastBlock = last - last % kCheckBlock;
+    intact =
+        intact && (data[last] & patterns_.Mask(lastBlock)[last - lastBlock]) ==
+                      expected[last];
   }
   if (!intact) {
     corrupted_.fetch_add(1);
@@ -369,11 +392,16 @@ PipelineReport RunPipeline(const PipelineConfig& config) {
   }
   std::vector<std::thread> threads;
   try {
-    for (std::uint32_t i = 0; i < config.consumers; ++i) {
-      threads.emplace_back(&Stream::Consume, &stream);
-    }
-    for (std::uint32_t i = 0; i < config.producers; ++i) {
-      threads.emplace_back(&Stream::Produce, &stream);
+    for (std::uint32_t i = 0; i < config.consumers + config.producers; ++i) {
+      const bool consumer = i < config.consumers;
+      threads.emplace_back([&config, &stream, consumer, i] {
+        if (config.threadStarted != nullptr) config.threadStarted(i);
+        if (consumer) {
+          stream.Consume();
+        } else {
+          stream.Produce();
+        }
+      });
     }
     report.seconds = stream.Supervise(config.progress);
   } catch (const std::system_error& error) {

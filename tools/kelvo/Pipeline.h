@@ -31,6 +31,9 @@ struct PipelineConfig {
   std::uint32_t consumers = 2;
   // A progress line on standard error while the stream runs.
   bool progress = false;
+  // Called first on each thread of the stream (consumers 0 to consumers - 1,
+  // then the producers), for instance to pin it to a processor; may be null.
+  void (*threadStarted)(std::uint32_t thread) = nullptr;
 
   // For tests of the accounting: one frame in the middle of the stream is
   // spoilt by its producer.

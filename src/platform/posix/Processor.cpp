@@ -1,18 +1,18 @@
+#include "platform/Config.h"
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
 namespace platform {
 
 bool ProcessorHasSse2() {
-#if defined(__x86_64__)
-  return true;  // part of the x86-64 baseline
-#elif defined(__i386__)
-  // CPUID leaf 1, EDX bit 26. The kernel saves the SSE state of every
-  // thread on any processor that reports SSE2, so the bit alone decides.
+#if KELVOBASELIB_HAVE_SSE2
+  // CPUID leaf 1, EDX bit 26 (always set on x86-64, part of its baseline).
+  // The kernel saves the SSE state of every thread on any processor that
+  // reports SSE2, so the bit alone decides.
   __builtin_cpu_init();  // may run before the constructors of libgcc
   return __builtin_cpu_supports("sse2") != 0;
 #else
-  return false;
+  return false;  // no streaming copy is built to use it
 #endif
 }
 

@@ -1,0 +1,351 @@
+// The whole stream: the `kelvo pipeline` work (the tool's own code, run
+// through kelvo::RunPipeline) beside the same pipeline made of the standard
+// library: std::mutex with std::deque and std::counting_semaphore for the
+// queue and the pool of free frames, frames that come back to the pool
+// through std::shared_ptr deleters, memcpy to fill and memcmp to verify.
+// Same frame counts, sizes, patterns and threads; every thread of a stream
+// pinned to a processor of its own, since unpinned runs swing by up to 3x.
+// Each iteration is one stream, timed from the threads' start to the last
+// frame checked; the rate is frames per second.
+
+#include <KelvoBaseLib/Memory.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AlignedBuffer.h"
+#include "MemoryRoutines.h"
+#include "Pipeline.h"
+#include "StreamParameters.h"
+#include "platform/Config.h"
+
+#if KELVOBASELIB_PLATFORM_LINUX
+#include <pthread.h>
+#include <sched.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// Pinning: thread k of a stream runs on the k-th processor this process may
+// use (the benchmark's main thread, which only waits, is left alone).
+
+#if KELVOBASELIB_PLATFORM_LINUX
+std::vector<int> AllowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> processors;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+  }
+  return processors;
+}
+
+const std::vector<int>& Processors() {
+  static const std::vector<int> processors = AllowedProcessors();
+  return processors;
+}
+
+void Pin(std::uint32_t thread) {
+  const std::vector<int>& processors = Processors();
+  if (processors.empty()) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(processors[thread % processors.size()], &set);
+  (void)pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+std::size_t ProcessorCount() { return Processors().size(); }
+#else
+void Pin(std::uint32_t) {}
+std::size_t ProcessorCount() { return std::thread::hardware_concurrency(); }
+#endif
+
+// ---------------------------------------------------------------------------
+// The standard library's pipeline, built as the tool's is: the same stamp,
+// the same four patterns, the same pool size, the same record of frames seen.
+
+struct Stamp {
+  std::uint32_t number;
+  std::uint32_t check;
+};
+constexpr std::uint32_t kStampSize = sizeof(Stamp);
+constexpr std::uint32_t kPatternCount = 4;
+constexpr std::uint32_t kSpareFrames = 4;
+
+struct StdFrame {
+  kelvo::AlignedBuffer buffer;
+};
+
+// libstdc++ 12's counting_semaphore can lose a wake-up: a consumer was seen
+// asleep in acquire() for minutes with frames queued. So waits are taken in
+// slices of 20 ms, as the tool's own lists look at their stop signal; a lost
+// wake-up then costs one slice instead of the run.
+constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+
+template <typename Semaphore>
+void WaitFor(Semaphore& semaphore) {
+  while (!semaphore.try_acquire_for(kWaitSlice)) {
+  }
+}
+
+// Free frames; a frame handed out comes back through its deleter.
+class StdPool {
+ public:
+  StdPool(std::uint32_t count, std::uint32_t size) : available_(0) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      frames_.push_back(std::make_unique<StdFrame>());
+      if (!frames_.back()->buffer.Allocate(size, 0)) return;
+      Put(frames_.back().get());
+    }
+    ok_ = true;
+  }
+  bool ok() const { return ok_; }
+
+  std::shared_ptr<StdFrame> Acquire() {
+    WaitFor(available_);
+    StdFrame* frame;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      frame = free_.front();
+      free_.pop_front();
+    }
+    return std::shared_ptr<StdFrame>(frame,
+                                     [this](StdFrame* back) { Put(back); });
+  }
+
+ private:
+  void Put(StdFrame* frame) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      free_.push_back(frame);
+    }
+    available_.release();
+  }
+
+  std::vector<std::unique_ptr<StdFrame>> frames_;
+  std::mutex mutex_;
+  std::deque<StdFrame*> free_;
+  std::counting_semaphore<> available_;
+  bool ok_ = false;
+};
+
+// Queued frames; an empty one tells a consumer to end.
+class StdQueue {
+ public:
+  void Push(std::shared_ptr<StdFrame> frame) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      items_.push_back(std::move(frame));
+    }
+    queued_.release();
+  }
+  std::shared_ptr<StdFrame> Take() {
+    WaitFor(queued_);
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::shared_ptr<StdFrame> frame = std::move(items_.front());
+    items_.pop_front();
+    return frame;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::shared_ptr<StdFrame>> items_;
+  std::counting_semaphore<> queued_{0};
+};
+
+struct StdRun {
+  bool ok = false;
+  std::uint64_t verified = 0;
+  double seconds = 0;
+};
+
+StdRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
+                      std::uint32_t producers, std::uint32_t consumers) {
+  StdRun run;
+  kelvo::AlignedBuffer patterns[kPatternCount];
+  std::uint32_t state = 0x9E3779B9u;  // xorshift32, as the tool's patterns
+  for (kelvo::AlignedBuffer& pattern : patterns) {
+    if (!pattern.Allocate(size, 0)) return run;
+    for (std::uint32_t i = kStampSize; i < size; ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      pattern.Data()[i] = static_cast<unsigned char>(state);
+    }
+  }
+  StdPool pool(producers + consumers + kSpareFrames, size);
+  if (!pool.ok()) return run;
+  StdQueue queue;
+  std::unique_ptr<std::atomic<unsigned char>[]> seen(
+      new std::atomic<unsigned char>[frames]());
+  std::atomic<std::uint32_t> next{0};
+  std::atomic<std::uint32_t> producersLeft{producers};
+  std::atomic<std::uint32_t> consumed{0};
+  std::atomic<std::uint64_t> verified{0};
+  std::binary_semaphore done(0);
+
+  auto produce = [&] {
+    for (;;) {
+      const std::uint32_t number = next.fetch_add(1);
+      if (number >= frames) break;
+      std::shared_ptr<StdFrame> frame = pool.Acquire();
+      unsigned char* data = frame->buffer.Data();
+      std::memcpy(data, patterns[number % kPatternCount].Data(), size);
+      const Stamp stamp = {number, ~number};
+      std::memcpy(data, &stamp, kStampSize);
+      queue.Push(std::move(frame));
+    }
+    // The last producer to finish ends every consumer.
+    if (producersLeft.fetch_sub(1) == 1) {
+      for (std::uint32_t i = 0; i < consumers; ++i) queue.Push(nullptr);
+    }
+  };
+  auto consume = [&] {
+    while (std::shared_ptr<StdFrame> frame = queue.Take()) {
+      const unsigned char* data = frame->buffer.Data();
+      Stamp stamp;
+      std::memcpy(&stamp, data, kStampSize);
+      if (stamp.check == ~stamp.number && stamp.number < frames &&
+          std::memcmp(
+              data + kStampSize,
+              patterns[stamp.number % kPatternCount].Data() + kStampSize,
+              size - kStampSize) == 0 &&
+          seen[stamp.number].exchange(1) == 0) {
+        verified.fetch_add(1);
+      }
+      frame.reset();  // back to the pool
+      if (consumed.fetch_add(1) + 1 == frames) done.release();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  for (std::uint32_t i = 0; i < consumers + producers; ++i) {
+    const bool consumer = i < consumers;
+    threads.emplace_back([&, consumer, i] {
+      Pin(i);
+      if (consumer) {
+        consume();
+      } else {
+        produce();
+      }
+    });
+  }
+  const Clock::time_point start = Clock::now();
+  WaitFor(done);
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  for (std::thread& thread : threads) thread.join();
+  run.verified = verified.load();
+  run.ok = run.verified == frames;
+  return run;
+}
+
+// ---------------------------------------------------------------------------
+// The benchmarks: arguments frames, frame size, producers, consumers.
+
+// The frame size as the tool's stream records make it (whole lines).
+std::uint32_t PayloadSize(std::uint32_t size) {
+  kelvo::StreamParameters parameters;
+  (void)parameters.Configure(size);
+  return parameters.PayloadSize();
+}
+
+bool EnoughProcessors(benchmark::State& state, std::uint32_t threads) {
+  if (ProcessorCount() >= threads) return true;
+  state.SkipWithError(("needs " + std::to_string(threads) +
+                       " processors to pin every thread to its own")
+                          .c_str());
+  return false;
+}
+
+// Frames per second over all iterations, beside the manual time.
+class Rate {
+ public:
+  explicit Rate(std::uint32_t frames) : frames_(frames) {}
+  void Record(benchmark::State& state, double seconds) {
+    state.SetIterationTime(seconds);
+    seconds_ += seconds;
+    runs_ += 1;
+  }
+  void Report(benchmark::State& state) const {
+    if (seconds_ > 0) {
+      state.counters["frames_per_second"] =
+          static_cast<double>(frames_) * runs_ / seconds_;
+    }
+  }
+
+ private:
+  const std::uint32_t frames_;
+  double seconds_ = 0;
+  std::uint64_t runs_ = 0;
+};
+
+void BM_Pipeline_Kelvo(benchmark::State& state) {
+  kelvo::PipelineConfig config;
+  config.frames = static_cast<std::uint32_t>(state.range(0));
+  config.frameSize = static_cast<std::uint32_t>(state.range(1));
+  config.producers = static_cast<std::uint32_t>(state.range(2));
+  config.consumers = static_cast<std::uint32_t>(state.range(3));
+  config.threadStarted = &Pin;
+  if (!EnoughProcessors(state, config.producers + config.consumers)) return;
+  Rate rate(config.frames);
+  for (auto _ : state) {
+    const kelvo::PipelineReport report = kelvo::RunPipeline(config);
+    if (!report.Succeeded()) {
+      state.SkipWithError("the stream did not deliver every frame intact");
+      return;
+    }
+    rate.Record(state, report.seconds);
+  }
+  rate.Report(state);
+  // The load-time registration chose in this process: say what fills.
+  state.SetLabel(kelvo::CopyRoutineName(KelvoBaseLib::Memory::Copy));
+}
+
+void BM_Pipeline_Std(benchmark::State& state) {
+  const auto frames = static_cast<std::uint32_t>(state.range(0));
+  const std::uint32_t size =
+      PayloadSize(static_cast<std::uint32_t>(state.range(1)));
+  const auto producers = static_cast<std::uint32_t>(state.range(2));
+  const auto consumers = static_cast<std::uint32_t>(state.range(3));
+  if (!EnoughProcessors(state, producers + consumers)) return;
+  Rate rate(frames);
+  for (auto _ : state) {
+    const StdRun run = RunStdPipeline(frames, size, producers, consumers);
+    if (!run.ok) {
+      state.SkipWithError("the stream did not deliver every frame intact");
+      return;
+    }
+    rate.Record(state, run.seconds);
+  }
+  rate.Report(state);
+}
+
+// 4 KiB frames at 1+1 and 4+4 threads, 1 MiB frames at 2+2.
+void PipelineArguments(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"frames", "size", "producers", "consumers"})
+      ->Args({100000, 4096, 1, 1})
+      ->Args({100000, 4096, 4, 4})
+      ->Args({4000, 1 << 20, 2, 2})
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Pipeline_Kelvo)->Apply(PipelineArguments);
+BENCHMARK(BM_Pipeline_Std)->Apply(PipelineArguments);
+
+}  // namespace
