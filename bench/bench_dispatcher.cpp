@@ -221,9 +221,11 @@ class SemClockwaitTimedWait {
 };
 
 // The time per iteration is how long after its timeout a wait returned (the
-// lateness); "early" counts waits that returned before their timeout, and
-// "worst_us" is the latest. Arguments: the timeout in milliseconds, and the
-// busy loops per processor beside the waiting thread.
+// lateness, its mean over the run); "median_us" is the run's median and
+// "worst_us" its latest; "early" counts waits that returned before their
+// timeout. Arguments: the timeout in milliseconds, and the busy loops per
+// processor beside the waiting thread. A fixed number of waits per run, so
+// that a run takes about as long however late the waits are.
 template <typename Waiter>
 void BM_TimedWaitLateness(benchmark::State& state) {
   const auto timeout = static_cast<std::uint32_t>(state.range(0));
@@ -233,23 +235,27 @@ void BM_TimedWaitLateness(benchmark::State& state) {
   }
   Waiter waiter;
   const auto limit = std::chrono::milliseconds(timeout);
+  std::vector<double> lateness;
   double early = 0;
-  double worst = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const bool signalled = waiter.Wait(timeout);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (signalled || elapsed < limit) ++early;
     const double late = std::chrono::duration<double>(elapsed - limit).count();
-    worst = std::max(worst, late);
+    lateness.push_back(late);
     state.SetIterationTime(std::max(0.0, late));
   }
+  std::sort(lateness.begin(), lateness.end());
   state.counters["early"] = early;
-  state.counters["worst_us"] = worst * 1e6;
+  state.counters["median_us"] =
+      lateness.empty() ? 0.0 : lateness[lateness.size() / 2] * 1e6;
+  state.counters["worst_us"] = lateness.empty() ? 0.0 : lateness.back() * 1e6;
 }
 #define KELVO_LATENESS(Waiter)                     \
   BENCHMARK_TEMPLATE(BM_TimedWaitLateness, Waiter) \
       ->ArgsProduct({{1, 3, 10}, {0, 1, 3}})       \
+      ->Iterations(20)                             \
       ->UseManualTime()                            \
       ->Unit(benchmark::kMicrosecond)
 KELVO_LATENESS(EventTimedWait);
