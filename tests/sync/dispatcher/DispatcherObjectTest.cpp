@@ -15,6 +15,7 @@
 #if !defined(_WIN32)
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #endif
 
 namespace KelvoBaseLib {
@@ -177,6 +178,26 @@ TEST_P(TimedWait, InterruptionsNeitherShortenNorExtendIt) {
   EXPECT_TRUE(ended) << "the wait was extended by the interruptions";
   EXPECT_EQ(outcome.GetCode(), Result::TIMEOUT);
   EXPECT_GE(elapsed, 200ms);
+}
+#endif
+
+#if !defined(_WIN32)
+Clock::duration ThreadCpuTime() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) +
+         std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A timed wait sleeps in the kernel until its deadline. A deadline that the
+// kernel reads wrongly (a struct timespec of another width than the system
+// call expects, say) ends each sleep at once, and the wait spins through
+// its timeout instead.
+TEST_P(TimedWait, SleepsRatherThanSpins) {
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  const Clock::duration before = ThreadCpuTime();
+  EXPECT_EQ(object->Wait_ms(300).GetCode(), Result::TIMEOUT);
+  EXPECT_LT(ThreadCpuTime() - before, 150ms);
 }
 #endif
 
