@@ -151,8 +151,11 @@ inline std::uint64_t Taken(Kind kind, std::uint64_t word) {
 inline bool TryTake(KernelObject* object, Kind kind, std::uint64_t& word) {
   while (Available(kind, word)) {
     if (kind == Kind::kManualResetEvent) {
-      std::atomic_thread_fence(std::memory_order_acquire);
-      return true;
+      // Nothing to take; the acquire is a second load, only when the
+      // relaxed one found the event set.
+      word = object->word.load(std::memory_order_acquire);
+      if (Available(kind, word)) return true;
+      continue;
     }
     if (object->word.compare_exchange_weak(word, Taken(kind, word),
                                            std::memory_order_acquire,
