@@ -51,11 +51,13 @@ namespace {
 // value; callers only compare with kWaitSignalled).
 constexpr std::uint32_t kWaitNotSignalled = 0x102;
 
-// How long a waiter spins before it queues and sleeps: about what a sleep
-// and a wake-up cost, and what a signaller on another processor takes.
-// The clock is read every kSpinPausesPerCheck pauses (a pause is 10 to 150
-// cycles, by processor).
-constexpr std::int64_t kSpinNs = 4000;
+// How long a waiter spins before it queues and sleeps: longer than most
+// round trips between two threads on different processors take, and far
+// less than a sleep and a wake-up cost. Measured in ping-pong, 4 us sent
+// enough round trips to sleep to double their mean time, idle and beside
+// busy loops; 8 and 16 us did equally well. The clock is read every
+// kSpinPausesPerCheck pauses (a pause is 10 to 150 cycles, by processor).
+constexpr std::int64_t kSpinNs = 8000;
 constexpr int kSpinPausesPerCheck = 16;
 // Pauses before a thread sleeps on a held lock; its holders keep it for a
 // few dozen instructions.
