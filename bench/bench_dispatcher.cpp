@@ -1,15 +1,26 @@
 // Event and Semaphore beside the standard peers: the round trip between two
-// threads that signal each other, and the uncontended signal-and-test.
+// threads that signal each other, idle and beside busy loops; the
+// uncontended signal-and-test; and how late a short timed wait returns,
+// idle and on a busy machine, beside sem_clockwait.
 
 #include <KelvoBaseLib/DispatcherObject.h>
 
 #include <benchmark/benchmark.h>
 
+#include <semaphore.h>
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,6 +57,15 @@ class BinarySemaphoreSignal {
   std::binary_semaphore semaphore_{0};
 };
 
+class CountingSemaphoreSignal {
+ public:
+  void Signal() { semaphore_.release(); }
+  void Wait() { semaphore_.acquire(); }
+
+ private:
+  std::counting_semaphore<> semaphore_{0};
+};
+
 // The automatic-reset event one writes with a mutex and a condition variable.
 class CondVarSignal {
  public:
@@ -68,10 +88,44 @@ class CondVarSignal {
   bool set_ = false;
 };
 
+// Threads that keep every processor busy for as long as the object lives:
+// `perCore` loops per processor, started at once and stopped and joined on
+// destruction. They never block, so that the threads measured beside them
+// compete for processors as on a loaded machine.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int perCore) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores * static_cast<unsigned>(perCore); ++i) {
+      threads_.emplace_back([this] {
+        running_.fetch_add(1, std::memory_order_relaxed);
+        std::uint64_t spins = 0;
+        while (!stop_.load(std::memory_order_relaxed)) ++spins;
+        benchmark::DoNotOptimize(spins);
+      });
+    }
+    // Measure only once every loop runs.
+    while (running_.load(std::memory_order_relaxed) < threads_.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ~BusyLoops() {
+    stop_.store(true, std::memory_order_relaxed);
+    for (std::thread& thread : threads_) thread.join();
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> running_{0};
+  std::vector<std::thread> threads_;
+};
+
 // One iteration is a round trip: this thread signals `ping`, a partner thread
 // that waits for it signals `pong`, and this thread waits for that.
 template <typename Signal>
-void BM_PingPong(benchmark::State& state) {
+void PingPong(benchmark::State& state) {
   Signal ping;
   Signal pong;
   std::atomic<bool> stop{false};
@@ -90,10 +144,124 @@ void BM_PingPong(benchmark::State& state) {
   ping.Signal();
   partner.join();
 }
+
+template <typename Signal>
+void BM_PingPong(benchmark::State& state) {
+  PingPong<Signal>(state);
+}
+
+// The same beside busy loops (the argument: loops per processor), so that the
+// two threads compete for processors.
+template <typename Signal>
+void BM_PingPongUnderLoad(benchmark::State& state) {
+  BusyLoops load(static_cast<int>(state.range(0)));
+  PingPong<Signal>(state);
+}
+
 BENCHMARK_TEMPLATE(BM_PingPong, AutoResetEventSignal)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PingPong, SemaphoreSignal)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PingPong, BinarySemaphoreSignal)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PingPong, CondVarSignal)->UseRealTime();
+// The same beside one busy loop per processor: the threads that signal each
+// other now outnumber the processors.
+BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, AutoResetEventSignal)
+    ->Arg(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, SemaphoreSignal)
+    ->Arg(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, BinarySemaphoreSignal)
+    ->Arg(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, CountingSemaphoreSignal)
+    ->Arg(1)
+    ->UseRealTime();
+
+// Timed waits that run out: on an event never set, a semaphore never
+// released, and a POSIX semaphore with a CLOCK_MONOTONIC deadline.
+class EventTimedWait {
+ public:
+  bool Wait(std::uint32_t ms) { return event_.Wait_ms(ms).IsOK(); }
+
+ private:
+  Event event_{false};
+};
+
+class SemaphoreTimedWait {
+ public:
+  bool Wait(std::uint32_t ms) { return semaphore_.Wait_ms(ms).IsOK(); }
+
+ private:
+  Semaphore semaphore_{0, 1};
+};
+
+class SemClockwaitTimedWait {
+ public:
+  SemClockwaitTimedWait() { sem_init(&semaphore_, 0, 0); }
+  ~SemClockwaitTimedWait() { sem_destroy(&semaphore_); }
+  SemClockwaitTimedWait(const SemClockwaitTimedWait&) = delete;
+  SemClockwaitTimedWait& operator=(const SemClockwaitTimedWait&) = delete;
+  bool Wait(std::uint32_t ms) {
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += ms / 1000;
+    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+      deadline.tv_nsec -= 1000000000L;
+      ++deadline.tv_sec;
+    }
+    while (sem_clockwait(&semaphore_, CLOCK_MONOTONIC, &deadline) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+
+ private:
+  sem_t semaphore_;
+};
+
+// The time per iteration is how long after its timeout a wait returned (the
+// lateness, its mean over the run); "median_us" is the run's median and
+// "worst_us" its latest; "early" counts waits that returned before their
+// timeout. Arguments: the timeout in milliseconds, and the busy loops per
+// processor beside the waiting thread. A fixed number of waits per run, so
+// that a run takes about as long however late the waits are.
+template <typename Waiter>
+void BM_TimedWaitLateness(benchmark::State& state) {
+  const auto timeout = static_cast<std::uint32_t>(state.range(0));
+  std::unique_ptr<BusyLoops> load;
+  if (state.range(1) > 0) {
+    load = std::make_unique<BusyLoops>(static_cast<int>(state.range(1)));
+  }
+  Waiter waiter;
+  const auto limit = std::chrono::milliseconds(timeout);
+  std::vector<double> lateness;
+  double early = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool signalled = waiter.Wait(timeout);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (signalled || elapsed < limit) ++early;
+    const double late = std::chrono::duration<double>(elapsed - limit).count();
+    lateness.push_back(late);
+    state.SetIterationTime(std::max(0.0, late));
+  }
+  std::sort(lateness.begin(), lateness.end());
+  state.counters["early"] = early;
+  state.counters["median_us"] =
+      lateness.empty() ? 0.0 : lateness[lateness.size() / 2] * 1e6;
+  state.counters["worst_us"] = lateness.empty() ? 0.0 : lateness.back() * 1e6;
+}
+#define KELVO_LATENESS(Waiter)                     \
+  BENCHMARK_TEMPLATE(BM_TimedWaitLateness, Waiter) \
+      ->ArgsProduct({{1, 3, 10}, {0, 1, 3}})       \
+      ->Iterations(20)                             \
+      ->UseManualTime()                            \
+      ->Unit(benchmark::kMicrosecond)
+KELVO_LATENESS(EventTimedWait);
+KELVO_LATENESS(SemaphoreTimedWait);
+KELVO_LATENESS(SemClockwaitTimedWait);
+#undef KELVO_LATENESS
 
 // Set on an event that is already set, and a test that finds it set.
 void BM_ManualResetEvent_SetWaitNow(benchmark::State& state) {

@@ -19,7 +19,16 @@
 // Thread safety: any number of threads may wait on, set, reset and release
 // the same object at once. Construction and destruction are the owner's:
 // no other thread may use the object while it is constructed or destroyed
-// (in particular, none may still be waiting on it).
+// (in particular, none may still be waiting on it). A thread whose wait
+// succeeded may destroy the object at once, even while the thread whose Set
+// or Release let it through has not yet returned from that call.
+//
+// Signals and waits: a Set of an automatic-reset event, or a Release, made
+// while threads are blocked in a wait on the object releases one of those
+// threads; a wait that begins afterwards cannot take that signal. What a
+// thread wrote before a Set or Release that lets a wait succeed is visible
+// to the thread whose wait succeeded, also when the event was already set.
+// A timed wait that times out returns no earlier than its timeout.
 
 #ifndef KELVOBASELIB_DISPATCHEROBJECT_H_
 #define KELVOBASELIB_DISPATCHEROBJECT_H_
@@ -39,6 +48,9 @@ class KELVOBASELIB_API DispatcherObject {
   DispatcherObject(const DispatcherObject&) = delete;
   DispatcherObject& operator=(const DispatcherObject&) = delete;
   // Closes the handle, null included, and ignores the outcome.
+  // REQUIRES: no other thread waits on the object or calls it later; a
+  // thread still returning from the Set or Release that ended this thread's
+  // wait is fine.
   virtual ~DispatcherObject();
 
   // Wait_ms(0xFFFFFFFF), dispatched on the dynamic type: a subclass that
@@ -56,6 +68,7 @@ class KELVOBASELIB_API DispatcherObject {
   // Stores the handle the subclass created (null when creation failed). A
   // subclass stores one handle in the object's life; an earlier one is not
   // closed.
+  // REQUIRES: no other thread uses the object yet.
   void InitHandle(void* handle);
   void* GetHandle() const { return handle_; }
 

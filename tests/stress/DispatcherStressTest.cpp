@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -164,8 +165,13 @@ TEST(DispatcherStressTest,
 // turns: before it sets the event of round r, the controller resets the one
 // of round r + 1, so a waiter that passed round r blocks until the next
 // round starts. Each round must let every waiter through exactly once.
+// Most waiters wait in short slices, so that timeouts race the Set and the
+// Reset; the patient ones sleep until the Set wakes them, and a patient wait
+// that ends only at its timeout (a Set that left it asleep) is a fault.
 TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
-  constexpr int kWaiters = 5;
+  constexpr int kSliced = 5;
+  constexpr int kWaiters = kSliced + 2;
+  constexpr std::uint32_t kPatientSliceMs = 5000;
   const long rounds = kelvo_test::Scaled(1500);
   Event even(true);
   Event odd(true);
@@ -175,15 +181,23 @@ TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
   for (std::atomic<long>& round : lastPassed) round = -1;
   std::atomic<long> passes{0};
   std::atomic<long> faults{0};
+  std::atomic<long> leftAsleep{0};
 
   kelvo_test::StartLine start(kWaiters + 1);
   auto waiters = kelvo_test::StartTogether(kWaiters, start, [&](int w) {
+    const bool patient = w >= kSliced;
+    const std::uint32_t slice = patient ? kPatientSliceMs : 1 + w % 2;
     for (long r = 0; r < rounds; ++r) {
-      // Short slices, so that timeouts race the Set and the Reset.
-      const std::uint32_t slice = 1 + w % 2;
       int slices = 0;
-      while (!turns[r % 2]->Wait_ms(slice).IsOK()) {
-        if (++slices > 30000) {
+      for (;;) {
+        const auto begun = std::chrono::steady_clock::now();
+        const bool ok = turns[r % 2]->Wait_ms(slice).IsOK();
+        if (patient && std::chrono::steady_clock::now() - begun >=
+                           std::chrono::milliseconds(slice)) {
+          ++leftAsleep;  // the round's Set came long before
+        }
+        if (ok) break;
+        if (++slices > (patient ? 12 : 30000)) {
           ++faults;  // a minute without the round's Set
           return;
         }
@@ -195,7 +209,7 @@ TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
   });
   start.Arrive();
   long missing = 0;
-  for (long r = 0; r < rounds && missing == 0; ++r) {
+  for (long r = 0; r < rounds && missing == 0 && leftAsleep.load() == 0; ++r) {
     if (!turns[(r + 1) % 2]->Reset().IsOK()) ++faults;
     if (!turns[r % 2]->Set().IsOK()) ++faults;
     for (int w = 0; w < kWaiters; ++w) {
@@ -206,7 +220,8 @@ TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
       if (round.load() != r) ++faults;
     }
   }
-  if (missing != 0) {  // let the waiters finish rather than hang
+  if (missing != 0 || leftAsleep.load() != 0) {
+    // Let the waiters finish rather than hang.
     (void)even.Set();
     (void)odd.Set();
   }
@@ -214,6 +229,7 @@ TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
 
   EXPECT_EQ(missing, 0) << "a round did not release every waiter";
   EXPECT_EQ(faults.load(), 0);
+  EXPECT_EQ(leftAsleep.load(), 0) << "a Set left a blocked waiter asleep";
   EXPECT_EQ(passes.load(), kWaiters * rounds);
   EXPECT_FALSE(passed.Wait_ms(0).IsOK()) << "a waiter passed a round twice";
   RecordProperty("operations", static_cast<int>(rounds * (2 + 3 * kWaiters)));

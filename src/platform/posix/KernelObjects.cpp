@@ -1,32 +1,37 @@
 // The waitable kernel objects of the POSIX backend: events and semaphores of
 // the library's own, one heap record per handle.
 //
-// Each record keeps its whole state in one 64-bit atomic word. The high half
-// counts the threads registered to sleep on the object; the low half is the
-// futex word they sleep on:
-//   - automatic-reset event: bit 0 is set while the event is signalled; bits
-//     1..31 count Sets handed to registered sleepers and not yet taken. A Set
-//     that finds a sleeper without such a hand-off gives it one instead of
-//     signalling the event, so N Sets on N blocked waiters release N of them
-//     even when the next Set comes before the woken thread has run;
-//   - manual-reset event: bit 0 is set while the event is signalled; bits
-//     1..31 count Sets (wrapping), so that a waiter blocked when a Set came
-//     is released even when a Reset follows before the waiter runs;
-//   - semaphore: the count.
+// A record is one 64-bit atomic state word and a queue of the threads
+// blocked on it. The low half of the word holds flags and is also the futex
+// word of the record's small lock; the high half is a semaphore's count:
+//   - kLocked, kLockSleepers: the lock that guards the queue, and whether a
+//     thread sleeps on it (the thread that unlocks then wakes one);
+//   - kQueued: the queue is not empty. Only the lock holder changes it;
+//   - kSignalled: an event is signalled.
+// While threads are queued the object is never signalled (nor a semaphore's
+// count above 0): a Set or a Release then hands the signal straight to the
+// first queued thread, so the signal goes to a thread that was already
+// blocked, never to a wait that begins afterwards. A manual-reset Set hands
+// it to every queued thread and signals the event.
 //
-// Because signal and sleepers live in one word, a Set or a Release is one
-// compare-and-swap that also tells whether anyone must be woken, and after it
-// the record is only named in the wake-up system call. A thread that returns
-// from a wait may therefore destroy the object while the thread that
-// signalled it is still inside Set or Release: at worst the wake-up then
-// names memory that no one waits on.
+// Each queued thread sleeps on a node of its own stack, not on the record.
+// A hand-off marks the node granted after the lock has been given back, so
+// a signaller touches the record last in the compare-and-swap that unlocks
+// or signals it, and after that only names addresses in wake-up calls (which
+// never dereference them). A thread that returns from a wait may therefore
+// destroy the object at once, while the thread that signalled it is still
+// inside Set or Release: at worst the wake-up then names memory that no one
+// waits on. A queued thread that times out leaves the queue under the lock;
+// if a signaller has already taken it out, the grant is on its way and the
+// wait succeeds.
 //
-// Waits first try the word (no system call, no lock), then spin briefly,
-// since a signal often comes from another processor within microseconds, and
-// only then register and sleep on the futex until an absolute
-// CLOCK_MONOTONIC deadline.
+// Waits first try the word (no system call, no lock), then spin for a few
+// microseconds, since a signal often comes from another processor that
+// soon, and only then queue and sleep until an absolute CLOCK_MONOTONIC
+// deadline. The spin only pauses the processor: it never yields (on a busy
+// machine a yield gives away a whole time slice) and never runs past the
+// deadline.
 
-#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -46,14 +51,17 @@ namespace {
 // value; callers only compare with kWaitSignalled).
 constexpr std::uint32_t kWaitNotSignalled = 0x102;
 
-// How long a waiter spins before it sleeps. A signal from a thread running
-// on another processor often comes within a microsecond, far sooner than a
-// sleep and a wake-up take. The pauses (0.1 to 1.5 us in all, by processor)
-// spare the memory bus and a sibling hardware thread. The yields follow
-// soon, because the signaller may be waiting to run on this very processor
-// (a loaded machine): spinning on would only delay it.
-constexpr int kSpinPauses = 32;
-constexpr int kSpinYields = 8;
+// How long a waiter spins before it queues and sleeps: longer than most
+// round trips between two threads on different processors take, and far
+// less than a sleep and a wake-up cost. Measured in ping-pong, 4 us sent
+// enough round trips to sleep to double their mean time, idle and beside
+// busy loops; 8 and 16 us did equally well. The clock is read every
+// kSpinPausesPerCheck pauses (a pause is 10 to 150 cycles, by processor).
+constexpr std::int64_t kSpinNs = 8000;
+constexpr int kSpinPausesPerCheck = 16;
+// Pauses before a thread sleeps on a held lock; its holders keep it for a
+// few dozen instructions.
+constexpr int kLockSpins = 64;
 
 enum class Kind : std::uint32_t {
   kAutoResetEvent,
@@ -61,44 +69,54 @@ enum class Kind : std::uint32_t {
   kSemaphore
 };
 
-constexpr std::uint64_t kSleeper = std::uint64_t{1} << 32;
-constexpr std::uint32_t kSignalled = 1;  // events: bit 0 of the low half
-constexpr std::uint32_t kSetUnit = 2;    // events: bits 1..31 of the low half
+constexpr std::uint64_t kLocked = 1;
+constexpr std::uint64_t kLockSleepers = 2;
+constexpr std::uint64_t kQueued = 4;
+constexpr std::uint64_t kSignalled = 8;
+constexpr std::uint64_t kCountUnit = std::uint64_t{1} << 32;
+
+// One blocked thread, on its own stack. `next`, `prev` and `queued` belong
+// to the holder of the record's lock; `granted` is the thread's futex word.
+struct WaitNode {
+  WaitNode* next;
+  WaitNode* prev;
+  bool queued;
+  std::atomic<std::uint32_t> granted;
+};
 
 struct KernelObject {
   std::atomic<std::uint64_t> word;
   Kind kind;
   std::uint32_t maximum;  // semaphores only
+  WaitNode* head;         // guarded by the lock
+  WaitNode* tail;
 };
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
               "the state word is a plain 64-bit word on every target");
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "the futex word is the low half of the state word, first in memory"
+#error \
+    "the lock's futex word is the low half of the state word, first in memory"
 #endif
 
 inline std::uint32_t Low(std::uint64_t word) {
   return static_cast<std::uint32_t>(word);
 }
-inline std::uint32_t Sleepers(std::uint64_t word) {
+inline std::uint32_t Count(std::uint64_t word) {
   return static_cast<std::uint32_t>(word >> 32);
 }
-inline std::uint64_t WithLow(std::uint64_t word, std::uint32_t low) {
-  return (word & ~std::uint64_t{0xFFFFFFFFu}) | low;
+inline std::uint64_t Unlocked(std::uint64_t word) {
+  return word & ~(kLocked | kLockSleepers);
 }
 
 // The low half of the state word, for the kernel's futex calls; our own code
 // always goes through the 64-bit atomic.
-inline std::atomic<std::uint32_t>* FutexWord(KernelObject* object) {
+inline std::atomic<std::uint32_t>* LockFutex(KernelObject* object) {
   return reinterpret_cast<std::atomic<std::uint32_t>*>(&object->word);
 }
 
 inline KernelObject* AsObject(KernelHandle handle) {
   return static_cast<KernelObject*>(handle);
-}
-
-inline bool IsEvent(const KernelObject* object) {
-  return object->kind != Kind::kSemaphore;
 }
 
 inline void CpuRelax() {
@@ -109,64 +127,135 @@ inline void CpuRelax() {
 #endif
 }
 
-// One waiter's view: the low half it saw when its wait began, and whether it
-// is registered as a sleeper (only sleepers may take a hand-off).
-struct Waiter {
-  std::uint32_t start;
-  bool sleeper;
-};
-
-// Whether `word` satisfies the waiter. A manual-reset event also counts as
-// signalled when a Set came after the wait began, even if a Reset followed.
-inline bool IsReady(const KernelObject* object, const Waiter& waiter,
-                    std::uint64_t word) {
-  const std::uint32_t low = Low(word);
-  switch (object->kind) {
-    case Kind::kAutoResetEvent:
-      return (low & kSignalled) != 0 || (waiter.sleeper && low >= kSetUnit);
-    case Kind::kManualResetEvent:
-      return (low & kSignalled) != 0 ||
-             (low / kSetUnit) != (waiter.start / kSetUnit);
-    case Kind::kSemaphore:
-      return low != 0;
-  }
-  return false;
+// Whether a wait on an object in state `word` succeeds now.
+inline bool Available(Kind kind, std::uint64_t word) {
+  return kind == Kind::kSemaphore ? Count(word) != 0 : (word & kSignalled) != 0;
 }
 
-// The word once a ready waiter has taken what it waited for: a hand-off or
-// the signal of an automatic-reset event, one count of a semaphore, nothing
-// of a manual-reset event.
-inline std::uint64_t Taken(const KernelObject* object, const Waiter& waiter,
-                           std::uint64_t word) {
-  switch (object->kind) {
+// The word once a wait has taken what it found: the signal of an
+// automatic-reset event, one count of a semaphore, nothing of a manual-reset
+// event.
+inline std::uint64_t Taken(Kind kind, std::uint64_t word) {
+  switch (kind) {
     case Kind::kAutoResetEvent:
-      if (waiter.sleeper && Low(word) >= kSetUnit) return word - kSetUnit;
-      return word & ~std::uint64_t{kSignalled};
+      return word & ~kSignalled;
     case Kind::kManualResetEvent:
       return word;
     case Kind::kSemaphore:
-      return word - 1;
+      return word - kCountUnit;
   }
   return word;
 }
 
-// One attempt by an unregistered waiter. `word` holds the value last seen,
-// also on failure.
-inline bool TryTake(KernelObject* object, const Waiter& waiter,
-                    std::uint64_t& word) {
-  while (IsReady(object, waiter, word)) {
-    if (object->kind == Kind::kManualResetEvent) return true;
-    if (object->word.compare_exchange_weak(word, Taken(object, waiter, word),
+// One attempt without the lock; `word` holds the value last seen. Success
+// is an acquire: it pairs with the release of the Set or Release whose
+// signal it takes.
+inline bool TryTake(KernelObject* object, Kind kind, std::uint64_t& word) {
+  while (Available(kind, word)) {
+    if (kind == Kind::kManualResetEvent) {
+      // Nothing to take; the acquire is a second load, only when the
+      // relaxed one found the event set.
+      word = object->word.load(std::memory_order_acquire);
+      if (Available(kind, word)) return true;
+      continue;
+    }
+    if (object->word.compare_exchange_weak(word, Taken(kind, word),
                                            std::memory_order_acquire,
-                                           std::memory_order_acquire)) {
+                                           std::memory_order_relaxed)) {
       return true;
     }
   }
   return false;
 }
 
+// The lock that guards the queue. Returns the word as it stands with the
+// lock held. Acquire: the queue as the last holder left it is visible.
+std::uint64_t Lock(KernelObject* object) {
+  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  // A thread that has slept takes the lock marked as slept on, since it
+  // cannot tell whether others still sleep; the marks cost one spare wake.
+  std::uint64_t mark = 0;
+  int spins = 0;
+  for (;;) {
+    if ((word & kLocked) == 0) {
+      if (object->word.compare_exchange_weak(word, word | kLocked | mark,
+                                             std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+        return word | kLocked | mark;
+      }
+      continue;
+    }
+    if (spins < kLockSpins) {
+      ++spins;
+      CpuRelax();
+      word = object->word.load(std::memory_order_relaxed);
+      continue;
+    }
+    if ((word & kLockSleepers) == 0 &&
+        !object->word.compare_exchange_weak(word, word | kLockSleepers,
+                                            std::memory_order_relaxed,
+                                            std::memory_order_relaxed)) {
+      continue;
+    }
+    FutexWait(LockFutex(object), Low(word | kLockSleepers));
+    mark = kLockSleepers;
+    word = object->word.load(std::memory_order_relaxed);
+  }
+}
+
+// Gives the lock back, applying `change` to the word in the same
+// compare-and-swap. Release: the queue and whatever the change publishes
+// are visible to the next holder and to the thread that takes the signal.
+// After this the record may be gone; only its address is used again, to
+// wake a thread that sleeps on the lock.
+template <typename Change>
+void Unlock(KernelObject* object, std::uint64_t word, Change change) {
+  while (!object->word.compare_exchange_weak(word, Unlocked(change(word)),
+                                             std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+  }
+  if ((word & kLockSleepers) != 0) FutexWake(LockFutex(object), 1);
+}
+
+inline std::uint64_t Unchanged(std::uint64_t word) { return word; }
+
+void Append(KernelObject* object, WaitNode* node) {
+  node->next = nullptr;
+  node->prev = object->tail;
+  node->queued = true;
+  if (object->tail != nullptr) {
+    object->tail->next = node;
+  } else {
+    object->head = node;
+  }
+  object->tail = node;
+}
+
+void Unlink(KernelObject* object, WaitNode* node) {
+  if (node->prev != nullptr) {
+    node->prev->next = node->next;
+  } else {
+    object->head = node->next;
+  }
+  if (node->next != nullptr) {
+    node->next->prev = node->prev;
+  } else {
+    object->tail = node->prev;
+  }
+  node->queued = false;
+}
+
+// Releases a thread taken out of the queue. Release: what the signaller
+// wrote before Set or Release is visible to the thread. After the store the
+// node may be gone; the wake-up only names its address.
+void Grant(WaitNode* node) {
+  std::atomic<std::uint32_t>* granted = &node->granted;
+  granted->store(1, std::memory_order_release);
+  FutexWake(granted, 1);
+}
+
 struct timespec MonotonicNow() {
-  struct timespec now;
+  struct timespec now = timespec();
   clock_gettime(CLOCK_MONOTONIC, &now);
   return now;
 }
@@ -185,98 +274,142 @@ struct timespec DeadlineAfter(std::uint32_t timeoutMs) {
   // A 32-bit time_t runs out only after 68 years of uptime; its end is then
   // the nearest deadline there is.
   const std::int64_t latest = std::numeric_limits<time_t>::max();
-  struct timespec deadline;
+  // Value-initialised, so that the padding beside a 32-bit tv_nsec in a
+  // 64-bit-time build is zero when the kernel reads the structure.
+  struct timespec deadline = timespec();
   deadline.tv_sec = static_cast<time_t>(seconds < latest ? seconds : latest);
   deadline.tv_nsec = nanoseconds;
   return deadline;
 }
 
-inline bool Reached(const struct timespec& deadline) {
-  const struct timespec now = MonotonicNow();
-  return now.tv_sec > deadline.tv_sec ||
-         (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+// Nanoseconds from `from` to `to`.
+inline std::int64_t Between(const struct timespec& from,
+                            const struct timespec& to) {
+  return (static_cast<std::int64_t>(to.tv_sec) - from.tv_sec) * 1000000000 +
+         (to.tv_nsec - from.tv_nsec);
 }
 
-// Brief busy wait before sleeping; true when it took what it waited for.
-bool Spin(KernelObject* object, const Waiter& waiter) {
-  for (int i = 0; i < kSpinPauses + kSpinYields; ++i) {
-    if (i < kSpinPauses) {
+// Brief busy wait before queueing; true when it took what it waited for.
+// It gives up at once when others are queued, since every signal goes to
+// them first.
+bool Spin(KernelObject* object, Kind kind, bool timed,
+          const struct timespec& deadline) {
+  const struct timespec start = MonotonicNow();
+  for (;;) {
+    for (int i = 0; i < kSpinPausesPerCheck; ++i) {
       CpuRelax();
-    } else {
-      sched_yield();
+      std::uint64_t word = object->word.load(std::memory_order_relaxed);
+      if (TryTake(object, kind, word)) return true;
+      if ((word & kQueued) != 0) return false;
     }
-    std::uint64_t word = object->word.load(std::memory_order_acquire);
-    if (TryTake(object, waiter, word)) return true;
+    const struct timespec now = MonotonicNow();
+    if (Between(start, now) >= kSpinNs) return false;
+    if (timed && Between(now, deadline) <= 0) return false;
   }
-  return false;
 }
 
-std::uint32_t WaitBlocking(KernelObject* object, std::uint32_t start,
+std::uint32_t WaitBlocking(KernelObject* object, Kind kind,
                            std::uint32_t timeoutMs) {
   const bool timed = timeoutMs != kWaitForever;
-  struct timespec deadline = {0, 0};
+  struct timespec deadline = timespec();
   if (timed) deadline = DeadlineAfter(timeoutMs);
+  if (Spin(object, kind, timed, deadline)) return kWaitSignalled;
 
-  Waiter waiter = {start, false};
-  if (Spin(object, waiter)) return kWaitSignalled;
-
-  // Registered, this thread is woken by every Set or Release from now on.
-  // Each way out takes the registration back in the same compare-and-swap
-  // that decides the outcome, so a signaller never counts a sleeper that
-  // has gone.
-  waiter.sleeper = true;
-  std::uint64_t word =
-      object->word.fetch_add(kSleeper, std::memory_order_acquire) + kSleeper;
+  // Queue, unless the object was signalled meanwhile. Once kQueued is set,
+  // no Set or Release changes the word without the lock.
+  WaitNode node;
+  node.granted.store(0, std::memory_order_relaxed);
+  std::uint64_t word = Lock(object);
   for (;;) {
-    if (IsReady(object, waiter, word)) {
-      if (object->word.compare_exchange_weak(
-              word, Taken(object, waiter, word) - kSleeper,
-              std::memory_order_acquire, std::memory_order_acquire)) {
+    if (Available(kind, word)) {
+      // Take it in the compare-and-swap that unlocks.
+      if (object->word.compare_exchange_weak(word, Unlocked(Taken(kind, word)),
+                                             std::memory_order_acq_rel,
+                                             std::memory_order_relaxed)) {
+        if ((word & kLockSleepers) != 0) FutexWake(LockFutex(object), 1);
         return kWaitSignalled;
       }
       continue;
     }
-    if (timed && Reached(deadline)) {
-      if (object->word.compare_exchange_weak(word, word - kSleeper,
-                                             std::memory_order_acquire,
-                                             std::memory_order_acquire)) {
-        return kWaitNotSignalled;
-      }
-      continue;
+    if ((word & kQueued) != 0 ||
+        object->word.compare_exchange_weak(word, word | kQueued,
+                                           std::memory_order_relaxed,
+                                           std::memory_order_relaxed)) {
+      break;
     }
-    // Returns at once when the low half is no longer what we saw, when
-    // woken, when interrupted, or at the deadline; we look again each time.
-    FutexWait(FutexWord(object), Low(word), timed ? &deadline : nullptr);
-    word = object->word.load(std::memory_order_acquire);
   }
+  Append(object, &node);
+  Unlock(object, word | kQueued, Unchanged);
+
+  // Returns at once when granted meanwhile, when woken, when interrupted,
+  // or at the deadline; we look again each time.
+  for (;;) {
+    if (node.granted.load(std::memory_order_acquire) != 0) {
+      return kWaitSignalled;
+    }
+    if (timed && Between(MonotonicNow(), deadline) <= 0) break;
+    FutexWait(&node.granted, 0, timed ? &deadline : nullptr);
+  }
+  // Timed out: leave the queue, unless a signaller has taken us out of it.
+  word = Lock(object);
+  if (node.queued) {
+    Unlink(object, &node);
+    const bool empty = object->head == nullptr;
+    Unlock(object, word,
+           [empty](std::uint64_t now) { return empty ? now & ~kQueued : now; });
+    return kWaitNotSignalled;
+  }
+  Unlock(object, word, Unchanged);
+  while (node.granted.load(std::memory_order_acquire) == 0) {
+    FutexWait(&node.granted, 0);
+  }
+  return kWaitSignalled;
 }
 
-KernelHandle Create(Kind kind, std::uint32_t low, std::uint32_t maximum) {
+KernelHandle Create(Kind kind, std::uint32_t count, std::uint32_t maximum) {
   KernelObject* object = new (std::nothrow) KernelObject;
   if (object == nullptr) return nullptr;
-  object->word.store(low, std::memory_order_relaxed);
+  object->word.store(std::uint64_t{count} << 32, std::memory_order_relaxed);
   object->kind = kind;
   object->maximum = maximum;
+  object->head = nullptr;
+  object->tail = nullptr;
   return object;
 }
 
-// The next word of an event that a Set finds not signalled; `wake` tells
-// whether a sleeper must be woken for it.
-std::uint64_t SetWord(const KernelObject* object, std::uint64_t word,
-                      bool& wake) {
-  const std::uint32_t low = Low(word);
-  if (object->kind == Kind::kManualResetEvent) {
-    // Signal and count the Set; every sleeper is released.
-    wake = Sleepers(word) != 0;
-    return WithLow(word, (low | kSignalled) + kSetUnit);
+// Set or Release with threads queued (`word` has kQueued). Hands the signal
+// to the first queued thread (to all of them for a manual-reset event) and
+// returns true; false when the queue emptied before we held the lock, and
+// the caller signals the word instead.
+bool HandOff(KernelObject* object, Kind kind) {
+  std::uint64_t word = Lock(object);
+  WaitNode* released = object->head;
+  if (released == nullptr) {
+    Unlock(object, word, Unchanged);
+    return false;
   }
-  if (Sleepers(word) > low / kSetUnit) {
-    // A sleeper without a hand-off gets this Set; the event stays unset.
-    wake = true;
-    return word + kSetUnit;
+  if (kind == Kind::kManualResetEvent) {
+    // Every queued thread is released, and the event stays set.
+    for (WaitNode* node = released; node != nullptr; node = node->next) {
+      node->queued = false;
+    }
+    object->head = nullptr;
+    object->tail = nullptr;
+    Unlock(object, word,
+           [](std::uint64_t now) { return (now & ~kQueued) | kSignalled; });
+    while (released != nullptr) {
+      WaitNode* next = released->next;  // read before the node may go
+      Grant(released);
+      released = next;
+    }
+    return true;
   }
-  wake = false;
-  return word | kSignalled;
+  Unlink(object, released);
+  const bool empty = object->head == nullptr;
+  Unlock(object, word,
+         [empty](std::uint64_t now) { return empty ? now & ~kQueued : now; });
+  Grant(released);
+  return true;
 }
 
 }  // namespace
@@ -297,51 +430,66 @@ KernelHandle CreateSemaphoreObject(std::int32_t initialCount,
 
 bool SetEventObject(KernelHandle handle) {
   KernelObject* object = AsObject(handle);
-  if (object == nullptr || !IsEvent(object)) return false;
+  if (object == nullptr) return false;
+  const Kind kind = object->kind;
+  if (kind == Kind::kSemaphore) return false;
   std::uint64_t word = object->word.load(std::memory_order_relaxed);
-  bool wake = false;
-  std::uint64_t next;
-  do {
-    // Setting a set event changes nothing.
-    if ((Low(word) & kSignalled) != 0) return true;
-    next = SetWord(object, word, wake);
-  } while (!object->word.compare_exchange_weak(
-      word, next, std::memory_order_release, std::memory_order_relaxed));
-  if (wake) {
-    FutexWake(FutexWord(object),
-              object->kind == Kind::kManualResetEvent ? INT_MAX : 1);
+  for (;;) {
+    if ((word & kQueued) != 0) {
+      if (HandOff(object, kind)) return true;
+      word = object->word.load(std::memory_order_relaxed);
+      continue;
+    }
+    // Release even when the event is set already: the thread that takes
+    // the signal then also sees what was written before this Set.
+    if (object->word.compare_exchange_weak(word, word | kSignalled,
+                                           std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+      return true;
+    }
   }
-  return true;
 }
 
 bool ResetEventObject(KernelHandle handle) {
   KernelObject* object = AsObject(handle);
-  if (object == nullptr || !IsEvent(object)) return false;
-  // Hand-offs stay: the sleepers they belong to were released by their Set.
-  object->word.fetch_and(~std::uint64_t{kSignalled}, std::memory_order_release);
+  if (object == nullptr || object->kind == Kind::kSemaphore) return false;
+  // Relaxed: no wait succeeds through a Reset, so it publishes nothing.
+  // Threads released by an earlier Set were released then.
+  object->word.fetch_and(~kSignalled, std::memory_order_relaxed);
   return true;
 }
 
 bool ReleaseSemaphoreObject(KernelHandle handle) {
   KernelObject* object = AsObject(handle);
-  if (object == nullptr || object->kind != Kind::kSemaphore) return false;
+  if (object == nullptr) return false;
+  const Kind kind = object->kind;
+  if (kind != Kind::kSemaphore) return false;
+  const std::uint32_t maximum = object->maximum;
   std::uint64_t word = object->word.load(std::memory_order_relaxed);
-  do {
-    if (Low(word) >= object->maximum) return false;
-  } while (!object->word.compare_exchange_weak(
-      word, word + 1, std::memory_order_release, std::memory_order_relaxed));
-  if (Sleepers(word) != 0) FutexWake(FutexWord(object), 1);
-  return true;
+  for (;;) {
+    if ((word & kQueued) != 0) {
+      // Queued threads mean a count of 0: the release is never refused.
+      if (HandOff(object, kind)) return true;
+      word = object->word.load(std::memory_order_relaxed);
+      continue;
+    }
+    if (Count(word) >= maximum) return false;
+    if (object->word.compare_exchange_weak(word, word + kCountUnit,
+                                           std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+      return true;
+    }
+  }
 }
 
 std::uint32_t WaitForObject(KernelHandle handle, std::uint32_t timeoutMs) {
   KernelObject* object = AsObject(handle);
   if (object == nullptr) return kWaitNotSignalled;
-  std::uint64_t word = object->word.load(std::memory_order_acquire);
-  const Waiter waiter = {Low(word), false};
-  if (TryTake(object, waiter, word)) return kWaitSignalled;
+  const Kind kind = object->kind;
+  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  if (TryTake(object, kind, word)) return kWaitSignalled;
   if (timeoutMs == 0) return kWaitNotSignalled;
-  return WaitBlocking(object, waiter.start, timeoutMs);
+  return WaitBlocking(object, kind, timeoutMs);
 }
 
 bool CloseKernelHandle(KernelHandle handle) {

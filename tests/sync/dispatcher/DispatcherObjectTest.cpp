@@ -10,9 +10,12 @@
 #include <thread>
 #include <tuple>
 
+#include "WaitSupport.h"
+
 #if !defined(_WIN32)
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #endif
 
 namespace KelvoBaseLib {
@@ -178,7 +181,106 @@ TEST_P(TimedWait, InterruptionsNeitherShortenNorExtendIt) {
 }
 #endif
 
+#if !defined(_WIN32)
+Clock::duration ThreadCpuTime() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) +
+         std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A timed wait sleeps in the kernel until its deadline. A deadline that the
+// kernel reads wrongly (a struct timespec of another width than the system
+// call expects, say) ends each sleep at once, and the wait spins through
+// its timeout instead.
+TEST_P(TimedWait, SleepsRatherThanSpins) {
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  const Clock::duration before = ThreadCpuTime();
+  EXPECT_EQ(object->Wait_ms(300).GetCode(), Result::TIMEOUT);
+  EXPECT_LT(ThreadCpuTime() - before, 150ms);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TimedWait, EveryWaitable(), WaitableName);
+
+// The thread whose wait returned destroys the object at once, as a thread
+// that waits for a completion does, while the thread that signalled it may
+// still be inside Set or Release. Nothing of the object may be touched
+// there after the signal (ThreadSanitizer and AddressSanitizer watch this
+// test). The signaller's delay varies, so that the wait ends on its first
+// look, while spinning and while asleep.
+class DestroyedOnceItsWaitReturns
+    : public ::testing::TestWithParam<const Waitable*> {};
+
+TEST_P(DestroyedOnceItsWaitReturns, WhileTheSignallerMayStillRun) {
+  constexpr int kRounds = 3000;
+  const Waitable* waitable = GetParam();
+  std::atomic<DispatcherObject*> target{nullptr};
+  std::atomic<int> signalled{0};  // rounds whose signal call has returned
+  std::atomic<int> failures{0};
+  std::thread signaller([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      DispatcherObject* object = nullptr;
+      while ((object = target.exchange(nullptr)) == nullptr) {
+        std::this_thread::yield();
+      }
+      const auto delay = std::chrono::microseconds((round % 4) * (round % 4) *
+                                                   (round % 4) * 20);
+      const auto until = Clock::now() + delay;
+      while (Clock::now() < until) {
+      }
+      if (!waitable->signal(*object)) ++failures;
+      signalled.store(round + 1);
+    }
+  });
+  int waitFailures = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::unique_ptr<DispatcherObject> object = waitable->make();
+    target.store(object.get());
+    if (!object->Wait_ms(kelvo_test::kPatientMs).IsOK()) ++waitFailures;
+    object.reset();
+    while (signalled.load() <= round) std::this_thread::yield();
+  }
+  signaller.join();
+  EXPECT_EQ(waitFailures, 0);
+  EXPECT_EQ(failures.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DestroyedOnceItsWaitReturns, EveryWaitable(),
+                         WaitableName);
+
+// A signal that releases one waiter (an automatic-reset Set, a Release) while
+// a thread is blocked on the object goes to that thread, never to a wait
+// that begins after the signal.
+class HandOff : public ::testing::TestWithParam<const Waitable*> {};
+
+TEST_P(HandOff, GoesToTheBlockedWaiterNotToALaterWait) {
+  if (!kelvo_test::CanSeeBlockedThreads()) {
+    GTEST_SKIP() << "cannot tell when the waiter is blocked here";
+  }
+  constexpr int kRounds = 50;
+  const Waitable* waitable = GetParam();
+  const std::unique_ptr<DispatcherObject> object = waitable->make();
+  for (int round = 0; round < kRounds; ++round) {
+    kelvo_test::Waiters blocked(*object, 1, kelvo_test::kReleaseMs);
+    ASSERT_TRUE(blocked.AllBlocked());
+    ASSERT_TRUE(waitable->signal(*object));
+    const bool robbed = object->Wait_ms(20).IsOK();
+    // Let the blocked thread go at once rather than at its timeout.
+    if (robbed) {
+      ASSERT_TRUE(waitable->signal(*object));
+    }
+    blocked.Join();
+    ASSERT_FALSE(robbed) << "round " << round
+                         << ": a later wait took the signal";
+    ASSERT_EQ(blocked.Released(), 1) << "round " << round;
+  }
+  EXPECT_FALSE(object->Wait_ms(0).IsOK()) << "a signal was left over";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReleasingOne, HandOff,
+                         ::testing::Values(&kWaitables[0], &kWaitables[2]),
+                         WaitableName);
 
 // Long timeouts up to the largest finite one are real waits that a signal
 // ends, not deadlines that overflowed into the past.

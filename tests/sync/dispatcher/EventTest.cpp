@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace KelvoBaseLib {
 namespace {
 
 using kelvo_test::Eventually;
-using kelvo_test::kPatientMs;
+using kelvo_test::kReleaseMs;
 using kelvo_test::Waiters;
 using namespace std::chrono_literals;
 
@@ -115,20 +116,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr int kWaiterCount = 8;
 
+// The waiters are asleep when the Set comes, and it is the Set that must
+// wake them all: a waiter it left asleep would notice the event only when
+// its timeout ran out, and is not counted as released.
 TEST(EventThreadsTest, OneSetOfAManualEventReleasesEveryWaiter) {
   Event event(true);
-  Waiters waiters(event, kWaiterCount);
+  Waiters waiters(event, kWaiterCount, kReleaseMs);
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(waiters.Finished(), 0) << "released before the Set";
+  ASSERT_TRUE(waiters.AllBlocked());
   ASSERT_TRUE(event.Set().IsOK());
   waiters.Join();
   EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+  EXPECT_EQ(waiters.Released(), kWaiterCount) << "left asleep by the Set";
   EXPECT_TRUE(event.Wait_ms(0).IsOK()) << "the event stays set";
 }
 
 TEST(EventThreadsTest, EachSetOfAnAutoEventReleasesExactlyOneWaiter) {
   Event event(false);
-  Waiters waiters(event, kWaiterCount);
+  Waiters waiters(event, kWaiterCount, kReleaseMs);
   for (int released = 1; released <= kWaiterCount; ++released) {
     ASSERT_TRUE(event.Set().IsOK());
     ASSERT_TRUE(Eventually([&] { return waiters.Succeeded() >= released; }));
@@ -138,6 +144,7 @@ TEST(EventThreadsTest, EachSetOfAnAutoEventReleasesExactlyOneWaiter) {
   }
   waiters.Join();
   EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+  EXPECT_EQ(waiters.Released(), kWaiterCount) << "a Set woke nobody";
   EXPECT_FALSE(event.Wait_ms(0).IsOK()) << "every Set was taken";
 }
 
@@ -148,7 +155,7 @@ TEST(EventThreadsTest, BackToBackSetsOfAnAutoEventReleaseAsManyBlockedWaiters) {
     GTEST_SKIP() << "cannot tell when the waiters are blocked here";
   }
   Event event(false);
-  Waiters waiters(event, kWaiterCount);
+  Waiters waiters(event, kWaiterCount, kReleaseMs);
   ASSERT_TRUE(waiters.AllBlocked());
   constexpr int kSets = kWaiterCount / 2;
   for (int i = 0; i < kSets; ++i) ASSERT_TRUE(event.Set().IsOK());
@@ -160,6 +167,7 @@ TEST(EventThreadsTest, BackToBackSetsOfAnAutoEventReleaseAsManyBlockedWaiters) {
   for (int i = kSets; i < kWaiterCount; ++i) ASSERT_TRUE(event.Set().IsOK());
   waiters.Join();
   EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+  EXPECT_EQ(waiters.Released(), kWaiterCount) << "a Set woke nobody";
 }
 
 // A Set that is reset at once still releases everyone who was waiting.
@@ -168,18 +176,28 @@ TEST(EventThreadsTest, SetAndResetOfAManualEventReleasesTheBlockedWaiters) {
     GTEST_SKIP() << "cannot tell when the waiters are blocked here";
   }
   Event event(true);
-  Waiters waiters(event, kWaiterCount);
+  Waiters waiters(event, kWaiterCount, kReleaseMs);
   ASSERT_TRUE(waiters.AllBlocked());
   ASSERT_TRUE(event.Set().IsOK());
   ASSERT_TRUE(event.Reset().IsOK());
   waiters.Join();
   EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+  EXPECT_EQ(waiters.Released(), kWaiterCount) << "left asleep by the Set";
   EXPECT_FALSE(event.Wait_ms(0).IsOK());
 }
 
 // Two threads hand a plain value back and forth through two automatic-reset
 // events. Any lost or doubled signal breaks the alternation, and a missing
-// ordering guarantee shows as a data race under ThreadSanitizer.
+// ordering guarantee shows as a data race under ThreadSanitizer. A wait that
+// succeeds only once its timeout has run out (a Set that woke nobody) ends
+// the exchange as a failure.
+bool ReleasedBySet(Event& event) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = event.Wait_ms(kReleaseMs).IsOK();
+  return ok && std::chrono::steady_clock::now() - start <
+                   std::chrono::milliseconds(kReleaseMs);
+}
+
 TEST(EventThreadsTest, PingPongHandsDataOverInOrder) {
   constexpr int kRounds = 20000;
   Event ping(false);
@@ -189,8 +207,9 @@ TEST(EventThreadsTest, PingPongHandsDataOverInOrder) {
   std::atomic<int> echoFailures{0};
   std::thread echoer([&] {
     for (int i = 0; i < kRounds; ++i) {
-      if (!ping.Wait_ms(kPatientMs).IsOK()) {
+      if (!ReleasedBySet(ping)) {
         ++echoFailures;
+        (void)pong.Set();  // let the other side stop too
         return;
       }
       echo = sent;
@@ -201,7 +220,7 @@ TEST(EventThreadsTest, PingPongHandsDataOverInOrder) {
   for (int i = 0; i < kRounds; ++i) {
     sent = i;
     ASSERT_TRUE(ping.Set().IsOK());
-    if (!pong.Wait_ms(kPatientMs).IsOK()) {
+    if (!ReleasedBySet(pong)) {
       ADD_FAILURE() << "no answer in round " << i;
       break;
     }

@@ -16,6 +16,7 @@ namespace {
 
 using kelvo_test::Eventually;
 using kelvo_test::kPatientMs;
+using kelvo_test::kReleaseMs;
 using kelvo_test::Waiters;
 using namespace std::chrono_literals;
 
@@ -120,7 +121,7 @@ TEST(SemaphoreThreadsTest, EachReleaseLetsOneBlockedWaiterThrough) {
   constexpr int kWaiterCount = 8;
   constexpr int kFirst = 3;
   Semaphore semaphore(0, kWaiterCount);
-  Waiters waiters(semaphore, kWaiterCount);
+  Waiters waiters(semaphore, kWaiterCount, kReleaseMs);
   // Releases add up in the count, so this holds whether or not the waiters
   // have reached their waits yet.
   for (int i = 0; i < kFirst; ++i) ASSERT_FALSE(semaphore.Release());
@@ -130,6 +131,7 @@ TEST(SemaphoreThreadsTest, EachReleaseLetsOneBlockedWaiterThrough) {
   for (int i = kFirst; i < kWaiterCount; ++i) ASSERT_FALSE(semaphore.Release());
   waiters.Join();
   EXPECT_EQ(waiters.Succeeded(), kWaiterCount);
+  EXPECT_EQ(waiters.Released(), kWaiterCount) << "a Release woke nobody";
   EXPECT_FALSE(semaphore.Wait_ms(0).IsOK());
 }
 

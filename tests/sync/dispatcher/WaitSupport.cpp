@@ -54,7 +54,11 @@ Waiters::Waiters(KelvoBaseLib::DispatcherObject& object, int count,
     Slot* slot = slots_.back().get();
     slot->thread = std::thread([this, slot, &object, timeoutMs] {
       slot->threadId = CurrentThreadId();
-      if (object.Wait_ms(timeoutMs).IsOK()) ++succeeded_;
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = object.Wait_ms(timeoutMs).IsOK();
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      if (ok) ++succeeded_;
+      if (ok && elapsed < std::chrono::milliseconds(timeoutMs)) ++released_;
       ++finished_;
     });
   }

@@ -24,6 +24,13 @@ namespace kelvo_test {
 // hanging it.
 constexpr std::uint32_t kPatientMs = 60000;
 
+// The timeout of waits that a signal is expected to end while they sleep.
+// Far longer than a wake-up takes on a loaded machine, yet short enough that
+// a signal that never woke a sleeper (which then only notices it when its
+// timeout runs out) fails the test within seconds: such a wait is not
+// counted as Released.
+constexpr std::uint32_t kReleaseMs = 5000;
+
 // Polls `done` every millisecond until it holds or `limit` passes; returns
 // its last value.
 template <typename Condition>
@@ -47,7 +54,9 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 bool CanSeeBlockedThreads();
 
 // Threads that each make one Wait_ms(timeoutMs) on an object and count the
-// waits that returned OK. The destructor joins them.
+// waits that returned OK, and among them those that returned before their
+// timeout ran out (released by a signal, not by the end of the timeout).
+// The destructor joins them.
 class Waiters {
  public:
   Waiters(KelvoBaseLib::DispatcherObject& object, int count,
@@ -57,6 +66,7 @@ class Waiters {
   Waiters& operator=(const Waiters&) = delete;
 
   int Succeeded() const { return succeeded_.load(); }
+  int Released() const { return released_.load(); }
   int Finished() const { return finished_.load(); }
   // Waits until every thread is about to wait (and, where CanSeeBlockedThreads,
   // asleep in the kernel). False if that did not happen in time.
@@ -70,6 +80,7 @@ class Waiters {
   };
   std::vector<std::unique_ptr<Slot>> slots_;
   std::atomic<int> succeeded_{0};
+  std::atomic<int> released_{0};
   std::atomic<int> finished_{0};
 };
 
