@@ -12,11 +12,13 @@
 #define KELVOBASELIB_SRC_PLATFORM_CONFIG_H_
 
 #if defined(KELVOBASELIB_HAVE_SSE2) || defined(KELVOBASELIB_HAVE_FUTEX) || \
-    defined(KELVOBASELIB_HAVE_GENERAL_REGS_ONLY) ||                        \
     defined(KELVOBASELIB_GENERAL_REGS_ONLY) ||                             \
     defined(KELVOBASELIB_PLATFORM_WIN32) ||                                \
-    defined(KELVOBASELIB_PLATFORM_LINUX)
-#error "Config.h decides the KELVOBASELIB_HAVE_* and _PLATFORM_* macros itself"
+    defined(KELVOBASELIB_PLATFORM_LINUX) ||                                \
+    defined(KELVOBASELIB_PROCESSOR_X86) ||                                 \
+    defined(KELVOBASELIB_PROCESSOR_AARCH64)
+#error \
+    "Config.h decides the KELVOBASELIB_HAVE_*, _PLATFORM_* and _PROCESSOR_* macros itself"
 #endif
 
 // The operating system backend: the Win32 API, or Linux (futexes, the
@@ -31,38 +33,35 @@
 #error "KelvoBaseLib supports Windows and Linux only"
 #endif
 
+// The processor: x86 (32- or 64-bit) or AArch64, the ones the stages build
+// and test. (The compiler is GCC or Clang; Export.h insists.)
+#if defined(__x86_64__) || defined(__i386__)
+#define KELVOBASELIB_PROCESSOR_X86 1
+#define KELVOBASELIB_PROCESSOR_AARCH64 0
+#elif defined(__aarch64__)
+#define KELVOBASELIB_PROCESSOR_X86 0
+#define KELVOBASELIB_PROCESSOR_AARCH64 1
+#else
+#error "KelvoBaseLib supports x86 and AArch64 processors only"
+#endif
+
 // Futex system calls for the waitable objects and the re-entrant lock.
 #define KELVOBASELIB_HAVE_FUTEX KELVOBASELIB_PLATFORM_LINUX
 
-// An x86 processor (32- or 64-bit) and a compiler that can emit SSE2 for
-// single functions: the streaming copy exists, and the load-time
-// registration asks the processor whether it may run it.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define KELVOBASELIB_HAVE_SSE2 1
-#else
-#define KELVOBASELIB_HAVE_SSE2 0
-#endif
+// The streaming copy exists (GCC and Clang emit SSE2 for single functions),
+// and the load-time registration asks the processor whether it may run it.
+#define KELVOBASELIB_HAVE_SSE2 KELVOBASELIB_PROCESSOR_X86
 
-// The compiler can restrict a function to general-purpose registers, as the
-// no-FPU routines need, and KELVOBASELIB_GENERAL_REGS_ONLY is the attribute
-// that does it. GCC (x86 and AArch64) and Clang on x86 take
+// The attribute that restricts a function to general-purpose registers, as
+// the no-FPU routines need. GCC (x86 and AArch64) and Clang on x86 take
 // target("general-regs-only"); Clang on AArch64 ignores that one (with a
 // note, not an error) and vectorises regardless, but takes no-fp-armv8,
 // which removes the FP/SIMD register file from the function.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KELVOBASELIB_HAVE_GENERAL_REGS_ONLY 1
-#define KELVOBASELIB_GENERAL_REGS_ONLY \
-  __attribute__((target("general-regs-only")))
-#elif defined(__clang__) && defined(__aarch64__)
-#define KELVOBASELIB_HAVE_GENERAL_REGS_ONLY 1
+#if KELVOBASELIB_PROCESSOR_AARCH64 && defined(__clang__)
 #define KELVOBASELIB_GENERAL_REGS_ONLY __attribute__((target("no-fp-armv8")))
-#elif defined(__GNUC__) && defined(__aarch64__)
-#define KELVOBASELIB_HAVE_GENERAL_REGS_ONLY 1
+#else
 #define KELVOBASELIB_GENERAL_REGS_ONLY \
   __attribute__((target("general-regs-only")))
-#else
-#define KELVOBASELIB_HAVE_GENERAL_REGS_ONLY 0
-#define KELVOBASELIB_GENERAL_REGS_ONLY
 #endif
 
 #endif  // KELVOBASELIB_SRC_PLATFORM_CONFIG_H_

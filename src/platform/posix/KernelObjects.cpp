@@ -40,6 +40,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/Config.h"
 #include "platform/Platform.h"
 #include "platform/posix/Futex.h"
 
@@ -120,9 +121,9 @@ inline KernelObject* AsObject(KernelHandle handle) {
 }
 
 inline void CpuRelax() {
-#if defined(__i386__) || defined(__x86_64__)
+#if KELVOBASELIB_PROCESSOR_X86
   __asm__ __volatile__("pause" ::: "memory");
-#elif defined(__aarch64__) || defined(__arm__)
+#elif KELVOBASELIB_PROCESSOR_AARCH64
   __asm__ __volatile__("yield" ::: "memory");
 #endif
 }
