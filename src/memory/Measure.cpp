@@ -1,7 +1,7 @@
-// Timing a candidate routine. The tick source is platform::MonotonicTicks():
-// QueryPerformanceCounter on Windows, CLOCK_MONOTONIC in nanoseconds on
-// Linux. Only differences of the low 32 bits of two readings are used, never
-// the tick length.
+// Timing a candidate routine. The tick source is
+// platform_internal::MonotonicTicks(): QueryPerformanceCounter on Windows,
+// CLOCK_MONOTONIC in nanoseconds on Linux. Only differences of the low 32 bits
+// of two readings are used, never the tick length.
 //
 // The storage is deliberately not prepared beyond what the procedure says:
 // the routines copy and compare whatever the allocator delivered.
@@ -40,7 +40,7 @@ inline std::uint32_t Ticks32() {
 
 }  // namespace
 
-TickSource MeasurementTicks = platform::MonotonicTicks;
+TickSource MeasurementTicks = platform_internal::MonotonicTicks;
 
 std::uint32_t MeasureCopy(CopyRoutine routine) {
   // Default-initialised: the bytes stay as the allocator delivered them.

@@ -80,7 +80,7 @@ SlotPair<MaskAndCompareRoutine> MaskAndCompareSlots() {
 // the slots; so the registration needs no lock.
 struct LoadTimeRegistration {
   LoadTimeRegistration() {
-    RegisterAtStartUp(platform::ProcessorHasSse2(), &MeasureCopy);
+    RegisterAtStartUp(platform_internal::ProcessorHasSse2(), &MeasureCopy);
   }
 };
 

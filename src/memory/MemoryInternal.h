@@ -43,14 +43,14 @@ bool DefaultMaskAndCompare(const void* first, const void* second,
 // What a measurement returns when it cannot obtain its storage.
 constexpr std::uint32_t kMeasurementFailed = 0xFFFFFFFFu;
 
-// The shortest of three timed passes, in ticks of platform::MonotonicTicks()
-// reduced to 32 bits: three copies of 8128 bytes inside one 54780-byte
-// buffer, or six calls over 18 blocks of 48 bytes.
+// The shortest of three timed passes, in ticks of
+// platform_internal::MonotonicTicks() reduced to 32 bits: three copies of 8128
+// bytes inside one 54780-byte buffer, or six calls over 18 blocks of 48 bytes.
 std::uint32_t MeasureCopy(CopyRoutine routine);
 std::uint32_t MeasureMaskAndCompare(MaskAndCompareRoutine routine);
 
-// The clock the measurements read: platform::MonotonicTicks, unless a test
-// puts a scripted clock here.
+// The clock the measurements read: platform_internal::MonotonicTicks, unless a
+// test puts a scripted clock here.
 using TickSource = std::uint64_t (*)();
 extern TickSource MeasurementTicks;
 
@@ -75,7 +75,8 @@ void RegisterMaskAndCompareMeasuredBy(MaskAndCompareRoutine routine,
 // The load-time registration: offers the streaming copy when it is built
 // (KELVOBASELIB_HAVE_SSE2) and `processorHasSse2`; otherwise measures
 // nothing and leaves every slot and best time as it is. The library's static
-// initialiser calls it with platform::ProcessorHasSse2() and MeasureCopy.
+// initialiser calls it with platform_internal::ProcessorHasSse2() and
+// MeasureCopy.
 void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure);
 
 // For tests: every slot back to its default, every best time back to 0.

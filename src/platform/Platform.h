@@ -1,6 +1,6 @@
 // Platform.h: everything the library asks of the operating system, behind one
 // narrow header. Two backends implement it: win32/ over the real Win32 API,
-// posix/ for Linux. Nothing outside src/platform/ includes a system header
+// linux/ for Linux. Nothing outside src/platform/ includes a system header
 // for these services.
 //
 // Thread safety: every function here may be called from any thread. The
@@ -16,7 +16,7 @@
 #include <cstdint>
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 
 // ---------------------------------------------------------------------------
 // Re-entrant lock (a critical section). The caller provides the storage, at
@@ -84,7 +84,7 @@ std::uint32_t WaitForObject(KernelHandle handle, std::uint32_t timeoutMs);
 // True on success; closing null fails.
 bool CloseKernelHandle(KernelHandle handle);
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib
 
 #endif  // KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_

@@ -58,8 +58,8 @@ void Result::FormatDescription(const char* format, std::va_list arguments) {
     // A buffer just made: no argument can point into it.
     description_ = AllocateDescription();
     if (description_ != nullptr) {
-      detail::FormatBounded(description_, DESCRIPTION_CAPACITY, format,
-                            arguments);
+      result_internal::FormatBounded(description_, DESCRIPTION_CAPACITY, format,
+                                     arguments);
     }
     return;
   }
@@ -67,8 +67,8 @@ void Result::FormatDescription(const char* format, std::va_list arguments) {
   // GetDescription()): format into a scratch buffer, then copy, so that the
   // buffer is read whole before it is rewritten and stays the same one.
   char scratch[DESCRIPTION_CAPACITY];
-  const std::size_t length =
-      detail::FormatBounded(scratch, DESCRIPTION_CAPACITY, format, arguments);
+  const std::size_t length = result_internal::FormatBounded(
+      scratch, DESCRIPTION_CAPACITY, format, arguments);
   std::memcpy(description_, scratch, length + 1);
 }
 
@@ -90,15 +90,16 @@ void Result::Set(unsigned long code, const char* format, ...) {
 const char* Result::GetCodeString() const { return GetCodeString(code_); }
 
 const char* Result::GetCodeString(unsigned long code) {
-  const detail::ResultCodeRow* row =
-      detail::FindResultCode(Normalised(Truncate(code)));
+  const result_internal::ResultCodeRow* row =
+      result_internal::FindResultCode(Normalised(Truncate(code)));
   return row != nullptr ? row->name : kUnknownName;
 }
 
 Result::operator const char*() const { return GetCodeString(code_); }
 
 const wchar_t* Result::GetKernelCodeString() const {
-  const detail::ResultCodeRow* row = detail::FindResultCode(Normalised(code_));
+  const result_internal::ResultCodeRow* row =
+      result_internal::FindResultCode(Normalised(code_));
   return row != nullptr ? row->wideName : kUnknownWideName;
 }
 

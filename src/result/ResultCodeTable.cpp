@@ -5,7 +5,7 @@
 #include <KelvoBaseLib/Result.h>
 
 namespace KelvoBaseLib {
-namespace detail {
+namespace result_internal {
 
 #define KELVO_ROW(symbol, value, name) {Result::symbol, name, L##name},
 
@@ -23,5 +23,5 @@ const ResultCodeRow* FindResultCode(std::uint32_t normalisedCode) {
   return nullptr;
 }
 
-}  // namespace detail
+}  // namespace result_internal
 }  // namespace KelvoBaseLib

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 namespace KelvoBaseLib {
-namespace detail {
+namespace result_internal {
 
 struct ResultCodeRow {
   std::uint32_t code;
@@ -21,7 +21,7 @@ extern const std::size_t kResultCodeCount;
 // Row of `normalisedCode` (first match in table order), or null.
 const ResultCodeRow* FindResultCode(std::uint32_t normalisedCode);
 
-}  // namespace detail
+}  // namespace result_internal
 }  // namespace KelvoBaseLib
 
 #endif  // KELVOBASELIB_SRC_RESULT_RESULTCODETABLE_H_

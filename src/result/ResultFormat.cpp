@@ -17,7 +17,7 @@
 #include "platform/Config.h"
 
 namespace KelvoBaseLib {
-namespace detail {
+namespace result_internal {
 namespace {
 
 // Widths and precisions up to these are handed to the C runtime as they are.
@@ -577,5 +577,5 @@ std::size_t FormatBounded(char* out, std::size_t capacity, const char* format,
 #endif
 }
 
-}  // namespace detail
+}  // namespace result_internal
 }  // namespace KelvoBaseLib

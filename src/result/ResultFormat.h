@@ -8,7 +8,7 @@
 #include <cstddef>
 
 namespace KelvoBaseLib {
-namespace detail {
+namespace result_internal {
 
 // Formats into `out` (`capacity` bytes, at least 1) and returns the length
 // written: the first capacity - 1 characters of the full text and a NUL,
@@ -25,7 +25,7 @@ std::size_t FormatBounded(char* out, std::size_t capacity, const char* format,
 std::size_t FormatByConversion(char* out, std::size_t capacity,
                                const char* format, std::va_list arguments);
 
-}  // namespace detail
+}  // namespace result_internal
 }  // namespace KelvoBaseLib
 
 #endif  // KELVOBASELIB_SRC_RESULT_RESULTFORMAT_H_

@@ -8,47 +8,52 @@ DispatcherObject::DispatcherObject() : handle_(nullptr) {}
 
 DispatcherObject::~DispatcherObject() {
   // Closing a null handle (a failed creation) fails; nothing to report.
-  (void)platform::CloseKernelHandle(handle_);
+  (void)platform_internal::CloseKernelHandle(handle_);
   handle_ = nullptr;
 }
 
 void DispatcherObject::InitHandle(void* handle) { handle_ = handle; }
 
-Result DispatcherObject::Wait() { return Wait_ms(platform::kWaitForever); }
+Result DispatcherObject::Wait() {
+  return Wait_ms(platform_internal::kWaitForever);
+}
 
 Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
   // Only a signalled object is a success; a timeout, an abandoned object and
   // a failed wait (a null handle, say) all read as TIMEOUT.
-  return Result(platform::WaitForObject(handle_, timeout_ms) ==
-                        platform::kWaitSignalled
+  return Result(platform_internal::WaitForObject(handle_, timeout_ms) ==
+                        platform_internal::kWaitSignalled
                     ? Result::OK
                     : Result::TIMEOUT);
 }
 
 Event::Event(bool manualReset) {
-  InitHandle(platform::CreateEventObject(manualReset));
+  InitHandle(platform_internal::CreateEventObject(manualReset));
 }
 
 Event::~Event() {}
 
 Result Event::Set() {
-  return Result(platform::SetEventObject(GetHandle()) ? Result::OK
-                                                      : Result::STATE_ERROR);
+  return Result(platform_internal::SetEventObject(GetHandle())
+                    ? Result::OK
+                    : Result::STATE_ERROR);
 }
 
 Result Event::Reset() {
-  return Result(platform::ResetEventObject(GetHandle()) ? Result::OK
-                                                        : Result::STATE_ERROR);
+  return Result(platform_internal::ResetEventObject(GetHandle())
+                    ? Result::OK
+                    : Result::STATE_ERROR);
 }
 
 Semaphore::Semaphore(std::int32_t initialCount, std::int32_t maximumCount) {
-  InitHandle(platform::CreateSemaphoreObject(initialCount, maximumCount));
+  InitHandle(
+      platform_internal::CreateSemaphoreObject(initialCount, maximumCount));
 }
 
 Semaphore::~Semaphore() {}
 
 bool Semaphore::Release() {
-  return !platform::ReleaseSemaphoreObject(GetHandle());
+  return !platform_internal::ReleaseSemaphoreObject(GetHandle());
 }
 
 }  // namespace KelvoBaseLib

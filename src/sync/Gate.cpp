@@ -7,17 +7,18 @@ namespace KelvoBaseLib {
 Gate::Gate() {
   // The storage in the header is fixed per target; the backend's lock must
   // fit it.
-  static_assert(sizeof(lock_) >= platform::kRecursiveLockSize,
+  static_assert(sizeof(lock_) >= platform_internal::kRecursiveLockSize,
                 "Gate's storage holds the platform's lock");
-  static_assert(alignof(decltype(lock_)) >= platform::kRecursiveLockAlignment,
-                "Gate's storage is aligned for the platform's lock");
-  platform::RecursiveLockInit(lock_.bytes_);
+  static_assert(
+      alignof(decltype(lock_)) >= platform_internal::kRecursiveLockAlignment,
+      "Gate's storage is aligned for the platform's lock");
+  platform_internal::RecursiveLockInit(lock_.bytes_);
 }
 
-Gate::~Gate() { platform::RecursiveLockDestroy(lock_.bytes_); }
+Gate::~Gate() { platform_internal::RecursiveLockDestroy(lock_.bytes_); }
 
-void Gate::Lock() { platform::RecursiveLockEnter(lock_.bytes_); }
+void Gate::Lock() { platform_internal::RecursiveLockEnter(lock_.bytes_); }
 
-void Gate::Unlock() { platform::RecursiveLockLeave(lock_.bytes_); }
+void Gate::Unlock() { platform_internal::RecursiveLockLeave(lock_.bytes_); }
 
 }  // namespace KelvoBaseLib

@@ -7,6 +7,8 @@
 
 namespace KelvoBaseLib {
 
-bool Gate::try_lock() { return platform::RecursiveLockTryEnter(lock_.bytes_); }
+bool Gate::try_lock() {
+  return platform_internal::RecursiveLockTryEnter(lock_.bytes_);
+}
 
 }  // namespace KelvoBaseLib

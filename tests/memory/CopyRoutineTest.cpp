@@ -110,7 +110,7 @@ class CopyRoutineTest : public testing::TestWithParam<NamedRoutine> {
   void SetUp() override {
 #if KELVOBASELIB_HAVE_SSE2
     if (GetParam().routine == &MemorySSE::Copy0 &&
-        !platform::ProcessorHasSse2()) {
+        !platform_internal::ProcessorHasSse2()) {
       GTEST_SKIP() << "no SSE2 on this processor";
     }
 #endif

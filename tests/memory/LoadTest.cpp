@@ -23,7 +23,7 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
   EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 0u);
   EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
 
-  if (!KELVOBASELIB_HAVE_SSE2 || !platform::ProcessorHasSse2()) {
+  if (!KELVOBASELIB_HAVE_SSE2 || !platform_internal::ProcessorHasSse2()) {
     EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
     EXPECT_EQ(memory_internal::BestCopyTime, 0u);
     EXPECT_EQ(memory_internal::BestCopyNoFpuTime, 0u);
@@ -60,7 +60,7 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
 // without it) the load-time registration measured nothing: every slot and
 // best time is as the library's static data starts it.
 TEST(LoadTest, WithoutSse2EverySlotAndBestTimeIsAsItStarts) {
-  if (KELVOBASELIB_HAVE_SSE2 && platform::ProcessorHasSse2()) {
+  if (KELVOBASELIB_HAVE_SSE2 && platform_internal::ProcessorHasSse2()) {
     GTEST_SKIP() << "this processor has SSE2: the registration measured";
   }
   EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);

@@ -1,5 +1,5 @@
 // The platform layer on each target: the same contract from the Win32
-// backend (under Wine for the cross build) and from the POSIX one. The
+// backend (under Wine for the cross build) and from the Linux one. The
 // re-entrant lock's blocking paths are covered through Gate
 // (tests/sync/GateTest.cpp); this covers what Gate does not reach.
 
@@ -16,7 +16,7 @@
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 namespace {
 
 using namespace std::chrono_literals;
@@ -148,5 +148,5 @@ TEST_F(PlatformLockTest, OwnersTryEnterCountsOneMoreOwnership) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

@@ -20,7 +20,7 @@
 #endif
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 namespace {
 
 #if KELVOBASELIB_PLATFORM_LINUX
@@ -60,5 +60,5 @@ TEST(PlatformWaitTest, TimedWaitSleepsUntilItsDeadline) {
 #endif
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

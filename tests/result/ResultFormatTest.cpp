@@ -21,8 +21,8 @@ std::string ByConversion(std::size_t capacity, const char* format, ...) {
   std::vector<char> out(capacity, 'Q');
   std::va_list arguments;
   va_start(arguments, format);
-  const std::size_t length =
-      detail::FormatByConversion(out.data(), capacity, format, arguments);
+  const std::size_t length = result_internal::FormatByConversion(
+      out.data(), capacity, format, arguments);
   va_end(arguments);
   EXPECT_EQ(out[length], '\0');
   return std::string(out.data(), length);
@@ -33,7 +33,7 @@ std::string Bounded(std::size_t capacity, const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
   const std::size_t length =
-      detail::FormatBounded(out.data(), capacity, format, arguments);
+      result_internal::FormatBounded(out.data(), capacity, format, arguments);
   va_end(arguments);
   EXPECT_EQ(out[length], '\0');
   return std::string(out.data(), length);

@@ -28,9 +28,11 @@ const char* Classification(unsigned long code) {
 int NameWidth() {
   std::size_t width =
       std::strlen(Result::GetCodeString(0x0028));  // an unknown code
-  for (std::size_t i = 0; i < KelvoBaseLib::detail::kResultCodeCount; ++i) {
+  for (std::size_t i = 0; i < KelvoBaseLib::result_internal::kResultCodeCount;
+       ++i) {
     width = std::max(
-        width, std::strlen(KelvoBaseLib::detail::kResultCodeTable[i].name));
+        width,
+        std::strlen(KelvoBaseLib::result_internal::kResultCodeTable[i].name));
   }
   return static_cast<int>(width);
 }
@@ -51,8 +53,10 @@ int RunCodes(const Command& command, const Arguments& arguments) {
   }
   const int nameWidth = NameWidth();
   std::printf("code    %-*s  kernel code  class\n", nameWidth, "name");
-  for (std::size_t i = 0; i < KelvoBaseLib::detail::kResultCodeCount; ++i) {
-    PrintReading(KelvoBaseLib::detail::kResultCodeTable[i].code, nameWidth);
+  for (std::size_t i = 0; i < KelvoBaseLib::result_internal::kResultCodeCount;
+       ++i) {
+    PrintReading(KelvoBaseLib::result_internal::kResultCodeTable[i].code,
+                 nameWidth);
   }
   return kExitOk;
 }

@@ -28,7 +28,7 @@ std::uint32_t CopyBestTime() { return internal::BestCopyTime; }
 
 KelvoBaseLib::Memory::CopyRoutine StreamingCopy() {
 #if KELVOBASELIB_HAVE_SSE2
-  if (KelvoBaseLib::platform::ProcessorHasSse2())
+  if (KelvoBaseLib::platform_internal::ProcessorHasSse2())
     return &KelvoBaseLib::MemorySSE::Copy0;
 #endif
   return nullptr;

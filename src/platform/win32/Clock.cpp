@@ -2,7 +2,7 @@
 #include "platform/win32/Win32.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 
 // The performance counter: monotonic, at a rate fixed at boot.
 std::uint64_t MonotonicTicks() {
@@ -11,5 +11,5 @@ std::uint64_t MonotonicTicks() {
   return static_cast<std::uint64_t>(now.QuadPart);
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

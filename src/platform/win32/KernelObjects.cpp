@@ -5,7 +5,7 @@
 #include "platform/win32/Win32.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 
 static_assert(sizeof(HANDLE) == sizeof(KernelHandle),
               "a HANDLE travels as the opaque handle");
@@ -48,5 +48,5 @@ bool CloseKernelHandle(KernelHandle handle) {
   return CloseHandle(handle) != FALSE;
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

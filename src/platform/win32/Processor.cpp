@@ -3,7 +3,7 @@
 #include "platform/win32/Win32.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 
 // PF_XMMI64_INSTRUCTIONS_AVAILABLE (10): the processor has SSE2 and the
 // system saves its registers.
@@ -15,5 +15,5 @@ bool ProcessorHasSse2() {
 #endif
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

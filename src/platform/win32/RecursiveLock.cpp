@@ -5,7 +5,7 @@
 #include "platform/win32/Win32.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 
 static_assert(sizeof(CRITICAL_SECTION) == kRecursiveLockSize,
               "a critical section fits the storage callers provide");
@@ -38,5 +38,5 @@ void RecursiveLockLeave(void* storage) {
   LeaveCriticalSection(AsCriticalSection(storage));
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

@@ -9,7 +9,7 @@
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 namespace {
 
 TEST(KernelObjectTest, EveryCallOnNullFails) {
@@ -78,5 +78,5 @@ TEST(KernelObjectTest, ASemaphoreThatCouldNotBeCreatedFailsEveryCall) {
 #endif
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

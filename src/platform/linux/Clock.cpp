@@ -3,7 +3,7 @@
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 
 // CLOCK_MONOTONIC in nanoseconds: it only increases and its rate does not
 // change while the process runs (it is not stepped by wall-clock changes).
@@ -14,5 +14,5 @@ std::uint64_t MonotonicTicks() {
          static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

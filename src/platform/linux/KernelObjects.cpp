@@ -1,4 +1,4 @@
-// The waitable kernel objects of the POSIX backend: events and semaphores of
+// The waitable kernel objects of the Linux backend: events and semaphores of
 // the library's own, one heap record per handle.
 //
 // A record is one 64-bit atomic state word and a queue of the threads
@@ -42,10 +42,10 @@
 
 #include "platform/Config.h"
 #include "platform/Platform.h"
-#include "platform/posix/Futex.h"
+#include "platform/linux/Futex.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 namespace {
 
 // What WaitForObject returns for a timeout or a failure (Win32's timeout
@@ -499,5 +499,5 @@ bool CloseKernelHandle(KernelHandle handle) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

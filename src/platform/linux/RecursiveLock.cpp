@@ -1,4 +1,4 @@
-// The re-entrant lock of the POSIX backend: an owner word and a count in
+// The re-entrant lock of the Linux backend: an owner word and a count in
 // front of a futex-based mutex. Re-entry costs one relaxed load and an
 // increment; an uncontended first Enter one compare-and-swap, and the last
 // Leave one exchange. Neither makes a call on the way: the thread's name is
@@ -28,10 +28,10 @@
 #include <new>
 
 #include "platform/Platform.h"
-#include "platform/posix/Futex.h"
+#include "platform/linux/Futex.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 namespace {
 
 // Wait word states (the classic three-state futex mutex).
@@ -160,5 +160,5 @@ void RecursiveLockLeave(void* storage) {
   }
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

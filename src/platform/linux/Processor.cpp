@@ -2,7 +2,7 @@
 #include "platform/Platform.h"
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 
 bool ProcessorHasSse2() {
 #if KELVOBASELIB_HAVE_SSE2
@@ -16,5 +16,5 @@ bool ProcessorHasSse2() {
 #endif
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib

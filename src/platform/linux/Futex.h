@@ -1,7 +1,7 @@
 // Futex.h: waiting on and waking a 32-bit word (Linux futexes).
 
-#ifndef KELVOBASELIB_SRC_PLATFORM_POSIX_FUTEX_H_
-#define KELVOBASELIB_SRC_PLATFORM_POSIX_FUTEX_H_
+#ifndef KELVOBASELIB_SRC_PLATFORM_LINUX_FUTEX_H_
+#define KELVOBASELIB_SRC_PLATFORM_LINUX_FUTEX_H_
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -12,7 +12,7 @@
 #include <cstdint>
 
 namespace KelvoBaseLib {
-namespace platform {
+namespace platform_internal {
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t),
               "a futex word is a plain 32-bit word");
@@ -48,7 +48,7 @@ inline void FutexWake(std::atomic<std::uint32_t>* word, int count) {
           FUTEX_WAKE | FUTEX_PRIVATE_FLAG, count, nullptr, nullptr, 0);
 }
 
-}  // namespace platform
+}  // namespace platform_internal
 }  // namespace KelvoBaseLib
 
-#endif  // KELVOBASELIB_SRC_PLATFORM_POSIX_FUTEX_H_
+#endif  // KELVOBASELIB_SRC_PLATFORM_LINUX_FUTEX_H_
