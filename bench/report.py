@@ -123,6 +123,28 @@ ROWS.append(Row("Semaphore", "Release + Wait_ms(0)", "BM_Semaphore_ReleaseWaitNo
                 "BM_BinarySemaphore_ReleaseTryAcquire",
                 "std::binary_semaphore release + try_acquire"))
 
+# Beside a busy loop per processor (threads outnumber cores): ping-pong, and
+# how late timed waits that run out return, against sem_clockwait on the
+# monotonic clock.
+UNDER_LOAD = "BM_PingPongUnderLoad<%s>/1/real_time"
+ROWS.append(Row("Event", "ping-pong round trip, a busy loop per processor beside",
+                UNDER_LOAD % "AutoResetEventSignal", UNDER_LOAD % "BinarySemaphoreSignal",
+                "std::binary_semaphore", target=1.0, wording="no slower"))
+ROWS.append(Row("Semaphore", "ping-pong round trip, a busy loop per processor beside",
+                UNDER_LOAD % "SemaphoreSignal", UNDER_LOAD % "CountingSemaphoreSignal",
+                "std::counting_semaphore", target=1.0, wording="no slower"))
+LATENESS = "BM_TimedWaitLateness<%s>/%d/%d/iterations:20/manual_time"
+for loops, beside in ((0, "idle"), (1, "a busy loop per processor"),
+                      (3, "three busy loops per processor")):
+    for ms in (1, 3, 10):
+        for family, waiter in (("Event", "EventTimedWait"), ("Semaphore", "SemaphoreTimedWait")):
+            ROWS.append(Row(family, "lateness of Wait_ms(%d) that runs out, %s" % (ms, beside),
+                            LATENESS % (waiter, ms, loops),
+                            LATENESS % ("SemClockwaitTimedWait", ms, loops),
+                            "sem_clockwait, CLOCK_MONOTONIC",
+                            target=within(1.5) if loops else None,
+                            wording="within 1.5x" if loops else ""))
+
 
 def size_label(size):
     if size >= 1 << 20 and size % (1 << 20) == 0:

@@ -81,8 +81,8 @@ check_embedded() {
   built=$(find "$dir" \( -name CMakeFiles -o -name '*-subbuild' -o -name '*-src' \) -prune \
             -o -type f \( -name '*.so*' -o -name '*.a' -o -perm -u+x \) -print \
           | xargs -r -n1 basename | sort | tr '\n' ' ')
-  [ "$built" = "consumer libKelvoBaseLib.so.1.0.0 " ] \
-    || fail "$how: built '$built', expected the program and libKelvoBaseLib.so.1.0.0 only"
+  [ "$built" = "consumer libKelvoBaseLib.so.1.1.0 " ] \
+    || fail "$how: built '$built', expected the program and libKelvoBaseLib.so.1.1.0 only"
   readelf -d "$dir/consumer" | grep -q 'NEEDED.*\[libKelvoBaseLib\.so\.1\]' \
     || fail "$how: the program does not load the library by its SONAME"
   "$dir/consumer"
