@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // BusyLoops.h: a machine kept busy beside a benchmark. Threads that spin
 // without ever sleeping, as many as there are processors, stand for the
 // other work of a loaded machine: every time slice a waiter gives away goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Event and Semaphore beside the standard peers: the round trip between two
 // threads that signal each other, idle and beside busy loops; the
 // uncontended signal-and-test; and how late a short timed wait returns,

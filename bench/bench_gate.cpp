@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Gate and LockScope beside the standard mutexes.
 
 #include <KelvoBaseLib/Lock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ListVoidPtr beside std::deque<void*>, the standard double-ended queue a
 // user would pick instead: a queue in steady state (PushBack + PopFront at a
 // constant depth) and filling a list from empty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole stream: the `kelvo pipeline` work (the tool's own code, run
 // through kelvo::RunPipeline) beside the same pipeline made of the standard
 // library: std::mutex with std::deque and std::counting_semaphore for the

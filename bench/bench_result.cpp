@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Result beside what a user would pick instead: std::error_code and a status
 // that carries a std::string message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the Gate and the automatic-reset Event scale with the number of
 // threads, from one thread to four times as many threads as processors,
 // beside the standard peers. bench/report plots these rows.

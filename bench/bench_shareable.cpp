@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Taking and giving back a reference: Shareable's Lock+Unlock beside a bare
 // atomic increment and decrement and beside copying and dropping a
 // std::shared_ptr.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Copy throughput by size: memcpy, the streaming copy and Memory::Copy, warm
 # (solid) and cold (dashed). bench/report passes `data` and `output`.
 set terminal pngcairo size 900,540 font "sans,10"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Gate and the automatic-reset Event from one thread to four times as
 # many threads as processors, beside the standard peers: lock contention on
 # the left, ping-pong hand-offs on the right. bench/report passes `data` and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The memory routines beside their peers, all in one run:
 //   - copies: Memory::Copy as the load-time registration left it,
 //     MemorySSE::Copy0, memcpy (called directly and, at small sizes, through

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Turns the benchmark programs' JSON output into docs/benchmarks.md.
 
 bench/report runs the programs and calls this with their output files. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A bench-only shared library: functions that return a status, called by
 // kelvo_bench through the dynamic linker as a user's code calls into a
 // library of its own.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # GoogleTest compiled with the project's own toolchain, for builds that have
 # no installed GoogleTest of their target (their toolchain file sets
 # KELVO_GOOGLETEST_FROM_SOURCE: the Windows and ARM64 cross builds). The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Install rules: headers, the shared library, a CMake package and a
 # pkg-config file, laid out by GNUInstallDirs.
 #

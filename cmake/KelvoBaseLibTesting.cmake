@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The one helper that declares the project's GoogleTest programs, those of
 # tests/ and of tools/. Included by the top CMakeLists.txt when the tests
 # are built.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The runtime DLLs of the MinGW compiler, copied beside the library and the
 # programs (CMAKE_RUNTIME_OUTPUT_DIRECTORY), so that the programs run from
 # there, under Wine or on Windows, with one C++ runtime for the process. The

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # wine-run.sh [win32|win64] <wine-prefix> [<program.exe> [arguments...]]
 #
 # Runs a Windows program of the cross build under Wine: in the given prefix

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Doxygen input filter for the public headers. Their comments are plain //
 # comments written for readers of the headers; this filter turns them into
 # documentation comments as Doxygen reads them, so the headers stay as they

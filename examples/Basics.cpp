@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A first look at the library: status values and a gate shared by threads.
 
 #include <KelvoBaseLib/KelvoBaseLib.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks that every C++ block of the README is one of the examples here,
 # character for character:
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Locks: a Gate held by a LockScope, and by the standard holders.
 
 #include <KelvoBaseLib/Lock.h>

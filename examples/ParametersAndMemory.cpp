@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device parameters and the memory routine slots.
 
 #include <KelvoBaseLib/KelvoBaseLib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Results: return a Result, combine several, print one, test it portably.
 
 #include <KelvoBaseLib/KelvoBaseLib.h>

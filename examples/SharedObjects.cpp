@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared objects: frames that go back to their pool on their last release.
 
 #include <KelvoBaseLib/KelvoBaseLib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Waitable objects and the pointer list: a queue between two threads.
 
 #include <KelvoBaseLib/KelvoBaseLib.h>

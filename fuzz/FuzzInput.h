@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FuzzInput.h: reads typed values off the fuzzer's bytes; past the end every
 // read gives zeros, so a target never reads outside its input.
 

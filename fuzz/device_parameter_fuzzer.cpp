@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DeviceParameter operation sequences with arbitrary texts, checked against
 // a plain model of two records.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ListVoidPtr operation sequences on two lists, checked against std::deque,
 // misuse included: indexes at and past the end for GetItem and Erase,
 // PopFront on an empty list, copies, assignment both ways and to itself.

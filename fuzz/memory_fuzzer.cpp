@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The streaming copy and the default mask-and-compare against plain
 // byte-wise references, over arbitrary alignments and counts.
 //

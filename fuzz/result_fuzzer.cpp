@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Result descriptions from arbitrary %s data and lengths, and the code rules
 // on arbitrary codes, checked against a plain model.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what the native build needs, builds everything and runs the
 # library's demonstration: `kelvo pipeline` with its defaults, a stream of
 # frames from producer to consumer threads through the library.

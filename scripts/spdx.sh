@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The licence line of every source file: `SPDX-License-Identifier:
 # Apache-2.0` in the file's comment syntax, on the first line, or on the
 # second after a shebang.

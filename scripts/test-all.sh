@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the whole test suite: every stage under scripts/stages/, in order.
 # Each stage installs what it needs, builds and tests one target or check.
 # Exits non-zero when any stage fails; a stage is never skipped silently.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Regenerates the recorded binary interface from the current tree: the ABI
 # baselines abi/KelvoBaseLib-<arch>.abi that the ABI stage compares with,
 # and the Debian symbols file debian/libkelvobaselib1.symbols that the

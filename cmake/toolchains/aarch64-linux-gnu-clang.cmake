@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # 64-bit ARM Linux (aarch64), cross-built with clang on an x86-64 Debian host
 # over Debian's cross libraries (libstdc++-12-dev-arm64-cross,
 # libc6-dev-arm64-cross, libgcc-12-dev-arm64-cross) and linked by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # 32-bit Windows, cross-built with mingw-w64 (Debian's g++-mingw-w64-i686).
 #
 #   cmake -S . -B build/windows-i686 -G Ninja \

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # 32-bit Linux (i386) with a 64-bit time_t and 64-bit file offsets, as new
 # 32-bit systems build: linux-i386.cmake plus -D_TIME_BITS=64
 # -D_FILE_OFFSET_BITS=64 for every unit, the library's and the tests'.

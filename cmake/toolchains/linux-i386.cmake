@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # 32-bit Linux (i386) on an x86-64 Debian host: the native compiler with -m32
 # (g++-multilib) and the i386 packages of the libraries (libgtest-dev:i386).
 #

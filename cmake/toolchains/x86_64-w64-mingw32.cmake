@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # 64-bit Windows, cross-built with mingw-w64 (Debian's
 # g++-mingw-w64-x86-64-posix).
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DeviceParameter.h: a self-describing record for one parameter of a device.
 //
 // A record carries an identifier, a short wide-character name, a longer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DispatcherObject.h: waitable kernel objects, the Event and the Semaphore.
 //
 // A DispatcherObject owns the handle of one waitable object of the operating

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Export.h: the library's export macro and the attributes its headers use.
 //
 // KELVOBASELIB_API marks what the shared library exports. Everything else is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // KelvoBaseLib.h: every public header of the library.
 
 #ifndef KELVOBASELIB_KELVOBASELIB_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ListVoidPtr.h: a growable ring list of untyped pointers.
 //
 // ListVoidPtr keeps pointer values in a ring of slots. Items are added at

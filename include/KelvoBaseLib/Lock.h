@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lock.h: the lock interface, the Gate lock and the LockScope holder.
 //
 // ILockable is anything that can be taken and given back. Gate implements it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Memory.h: the replaceable memory routines, copy and mask-and-compare.
 //
 // Each operation has two slots, plain writable function pointers that callers

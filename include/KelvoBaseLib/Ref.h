@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ref.h: Ref<T>, a holder of one reference to a Shareable object, in the
 // manner of an intrusive pointer.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Result.h: the library's status value.
 //
 // A Result carries a 32-bit code and, optionally, a formatted description of

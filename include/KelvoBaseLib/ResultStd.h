@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ResultStd.h: Result and the standard library: std::error_code and stream
 // output.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shareable.h: intrusively reference-counted objects, release messages and
 // the Dynamic objects that hand themselves to a message destination.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Linux i386: the library and its tests built with -m32 and run on the host,
 # warnings as errors.
 set -eu

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Linux i386 with a 64-bit time_t (-D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64):
 # the library and its tests built with -m32 and run on the host, warnings as
 # errors. Here struct timespec has a 64-bit tv_sec, so the timed waits need

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Linux ARM64 (aarch64): the library and its tests cross-built with clang
 # over Debian's cross libraries, warnings as errors, the tests run under
 # qemu-user. There is no SSE2 here: the streaming copy is not built and the
 # load-time registration leaves every slot as it starts (memory_load_test),
 # and the atomics and futex-based objects run on a weakly ordered processor.
-# Then the generated code of the default mask-and-compare, as the
-# memory-codegen stage checks it on x86: no floating-point or SIMD register.
+# The suite's memory_codegen test reads the aarch64 objects with the
+# target's objdump: the default mask-and-compare uses no floating-point or
+# SIMD register there either.
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_linux_arm64

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Windows i686: the DLL and its tests cross-built with mingw-w64, warnings as
 # errors, the tests run under Wine in a prefix of the build's own. The
 # tests include the check that the DLL exports the functions and variables

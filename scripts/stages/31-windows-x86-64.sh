@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Windows x86-64: the DLL and its tests cross-built with mingw-w64's 64-bit
 # compiler, warnings as errors, the tests run under 64-bit Wine in a prefix
 # of the build's own. The tests include the check that the DLL exports the

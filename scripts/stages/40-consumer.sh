@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The installed tree serves a program outside the project: install a build
 # into a temporary prefix, check what landed there, then build and run
 # tests/consumer once through find_package and once through pkg-config.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Header hygiene of include/KelvoBaseLib/*.h, so that any C++11 program can
 # include any public header:
 #   - each header compiles on its own, and twice in one unit (its guard);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # API documentation: Doxygen over the public headers, with no warning.
 set -eu
 source "$(dirname "$0")/../lib.sh"

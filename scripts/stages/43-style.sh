@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Style: every C++ file follows .clang-format, and the library's own sources
 # pass the checks of .clang-tidy with no warning.
 set -eu

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The binary interface against the recorded baseline: the shared library of
 # each architecture of abi/ is built with debug information and compared
 # with abidiff. A change that can break a program built against the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages: libkelvobaselib1 and libkelvobaselib-dev built from a
 # copy of the tree by dpkg-buildpackage (debian/), checked by lintian (no
 # error, no warning), installed on this machine, used by tests/consumer

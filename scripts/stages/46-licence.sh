@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The licence: LICENSE is the Apache License 2.0, debian/copyright says so
 # for every file, and every source file carries its SPDX identifier
 # (scripts/spdx.sh --fix adds a missing one).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Any report aborts the test that made it, so it fails the stage.
 set -eu

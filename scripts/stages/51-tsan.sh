@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The whole test suite under ThreadSanitizer; any report fails the stage.
 set -eu
 source "$(dirname "$0")/../lib.sh"

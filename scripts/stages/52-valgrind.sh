@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Valgrind memcheck over every test binary of the native build: no error and
 # no leak. valgrind.supp covers exactly two things: the measurement of the
 # memory routines, which times copies of bytes the allocator delivered

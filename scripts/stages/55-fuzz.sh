@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Every libFuzzer target under fuzz/ for a bounded time (FUZZ_SECONDS, one
 # minute by default), with AddressSanitizer and UBSan. A crash, a sanitizer
 # report or a failed check fails the stage. Seeds come from fuzz/corpus/<t>/;

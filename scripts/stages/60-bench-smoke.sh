@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The benchmarks, built as for measuring (Release) and each run once,
 # briefly: they build, run and end. No figure is checked here; bench/report
 # measures and writes docs/benchmarks.md.

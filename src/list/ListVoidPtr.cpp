@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <KelvoBaseLib/ListVoidPtr.h>
 // The exported definitions of the operations that callers inline.
 #include <KelvoBaseLib/internal/ListVoidPtrInline.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The default mask-and-compare. It holds the no-FPU slots, so every function
 // here is compiled for general-purpose registers only: neither the
 // vectoriser nor an expanded memcpy may bring floating-point or SIMD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Timing a candidate routine. The tick source is
 // platform_internal::MonotonicTicks(): QueryPerformanceCounter on Windows,
 // CLOCK_MONOTONIC in nanoseconds on Linux. Only differences of the low 32 bits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four slots, their best times, the registration decision and the
 // library's one static initialiser, the load-time registration. The
 // initialiser sits beside the slots so that every program holding them runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // MemoryInternal.h: what the memory routines keep out of the public header.
 // The default routines, the measuring procedures, the best times and the
 // registration decision with the measurement passed in, so that tests can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The streaming copy. Compiled on every target, empty where there is no
 // SSE2. The baseline of 32-bit x86 lacks SSE2, so the functions here carry
 // the target attribute themselves rather than the file a -msse2: no inline

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // MemorySSE.h: the streaming SSE2 copy. It exists where Config.h says
 // KELVOBASELIB_HAVE_SSE2; code that may use it tests that macro.
 //

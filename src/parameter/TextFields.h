@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TextFields.h: the bounded text operations behind DeviceParameter's fields.
 //
 // A field is a fixed array that counts its terminator. Filling one copies at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Config.h: every platform fact the library's sources depend on, decided
 // once. Sources test these macros (always with #if, never #ifdef); nothing
 // else in the tree looks at compiler or processor macros to decide the same

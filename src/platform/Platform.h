@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Platform.h: everything the library asks of the operating system, behind one
 // narrow header. Two backends implement it: win32/ over the real Win32 API,
 // linux/ for Linux. Nothing outside src/platform/ includes a system header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Result: the description buffer, its formatting and copying, the name
 // lookups, and the exported definitions of the members callers may inline.
 

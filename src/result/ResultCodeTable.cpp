@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The table of result codes. Its order is the order of every search.
 
 #include "result/ResultCodeTable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The constant table of result codes and their printable names.
 
 #ifndef KELVOBASELIB_SRC_RESULT_RESULTCODETABLE_H_

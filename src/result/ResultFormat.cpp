@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounded formatting of Result descriptions. The C runtimes count the
 // length of the text in an int: glibc fails once it passes INT_MAX, after
 // seconds of counting, and mingw-w64's formatter goes on writing at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounded printf-style formatting for Result descriptions: the text the
 // format gives, cut to fit the buffer, whatever the length it would have.
 

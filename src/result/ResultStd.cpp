@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ResultStd: the error category of result codes, and the exported
 // definitions of the std::error_code and stream bridges.
 

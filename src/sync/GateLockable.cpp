@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The part of Gate's standard Lockable names that the header cannot define:
 // taking the gate without waiting needs the platform's lock.
 

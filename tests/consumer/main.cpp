@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A user's program: includes the installed headers, links the installed
 // library, and checks a few answers that only the library can give.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What crosses between a program and the shared library: on Windows the two
 // are separate modules, and these hold only when they share one C++ runtime
 // and the DLL exports the class data of its polymorphic classes.

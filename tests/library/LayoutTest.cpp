@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The widths the public types keep on every target: the code word stays 32
 // bits (also on 64-bit Windows, where long stays 32 bits wide), context
 // values and untyped pointers are as wide as a pointer, and the device

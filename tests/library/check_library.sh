@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks of the built shared library as a file: what it exports and what it
 # needs at run time. Reads ELF (.so) and PE (.dll) files with the host's
 # binutils (nm, objdump, c++filt).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every allocation of ListVoidPtr's pushes and copies failed in turn.
 //
 // Each scenario builds its lists from nothing, so the sweep fails every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What ListVoidPtr allocates, and what it does when an allocation fails or
 // its size would overflow.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's exported PushBack, PushFront and PopFront. Callers built
 // with GCC or Clang for ELF inline the header's definitions, so the other
 // tests never reach the exported ones there. This file is compiled without

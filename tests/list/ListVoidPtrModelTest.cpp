@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ListVoidPtr against std::deque<void*>: long seeded runs of random
 // operations, checked after every step, that wrap and grow many times.
 

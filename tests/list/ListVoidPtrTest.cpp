@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ring layout of ListVoidPtr, its orders, Erase, misuse and copies.
 
 #include <KelvoBaseLib/ListVoidPtr.h>

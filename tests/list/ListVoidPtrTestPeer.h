@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ListVoidPtrTestPeer.h: the tests' view of a list's ring layout, and
 // helpers shared by the list's tests.
 

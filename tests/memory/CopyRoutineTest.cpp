@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's copy routines over every source/destination alignment pair,
 // with guard bytes around the destination.
 

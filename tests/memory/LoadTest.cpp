@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the load-time registration left in the slots. This binary runs
 // nothing else that changes them.
 

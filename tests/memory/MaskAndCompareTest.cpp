@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The default mask-and-compare against a byte-by-byte model, over counts,
 // misaligned regions and a difference planted at every position.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Measurements whose storage cannot be obtained, and what the registrations
 // make of them, with the real clock and the real measurements.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the measurements put their calls, and that they keep the shortest
 // pass. This binary replaces the nothrow operator new to see the storage the
 // measurements obtain, in order.

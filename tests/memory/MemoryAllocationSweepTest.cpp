@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every allocation of the registrations' measurements failed in turn.
 //
 // The registrations run with the real measuring procedures, so the sweep

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fixture for white-box tests that register routines: every slot starts
 // and ends at its default with every best time 0, whatever the load-time
 // registration or an earlier test left.

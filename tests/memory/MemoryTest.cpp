@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The memory routines as users reach them, through the shared library.
 
 #include <KelvoBaseLib/Memory.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The registration decision and the load-time registration, fed scripted
 // measurement times through the internal seam.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The generated code of the memory routines, checked on the library's own
 # objects (ELF or COFF, of whichever processor the build is for):
 #   - the default mask-and-compare (it holds the no-FPU slots) uses no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Compiled as C++11 (see CMakeLists.txt).
 #include "Cxx11Consumer.h"
 

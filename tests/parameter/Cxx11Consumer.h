@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cxx11Consumer.h: what the C++11 translation unit hands the tests.
 
 #ifndef KELVOBASELIB_TESTS_PARAMETER_CXX11CONSUMER_H_

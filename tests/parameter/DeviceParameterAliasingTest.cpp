@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts and lists fed to a record from its own fields: every Init* and the
 // text form of SetValue must copy them as if they came from elsewhere.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checking records: IsValid and the identity comparison CompareInfo.
 
 #include <KelvoBaseLib/DeviceParameter.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record itself: its fresh state, its text fields and their bounds, the
 // initialisation of each layout and the list of value names.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Changing the value: both forms of SetValue on every type, the range of
 // numbers and enumerations, the value-changed flag and SetDefault.
 

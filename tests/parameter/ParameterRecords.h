@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ParameterRecords.h: records in the states the DeviceParameter tests start
 // from, and small helpers to look at them.
 

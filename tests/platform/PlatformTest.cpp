@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform layer on each target: the same contract from the Win32
 // backend (under Wine for the cross build) and from the Linux one. The
 // re-entrant lock's blocking paths are covered through Gate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A timed wait of the platform layer sleeps in the kernel until its
 // deadline. On Linux the futex call must read the deadline as the C library
 // lays out struct timespec (a 64-bit tv_sec on a 32-bit build with

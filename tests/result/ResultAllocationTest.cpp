@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a Result does when its description buffer cannot be allocated, and
 // which operations allocate at all.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a stored code reads, in every form: the cases shared by the test that
 // inlines Result's members from the header and the one that calls the
 // library's exported definitions. Everything here has internal linkage, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's exported definitions of the members that callers inline
 // from the header. This file is compiled without inlining (see
 // CMakeLists.txt), so every call below reaches the shared library, as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The formatter that reads a format one conversion at a time (what Windows
 // descriptions go through) against the C runtime's own vsnprintf, and the
 // bounded formatter on texts longer than an int counts.

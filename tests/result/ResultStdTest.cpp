@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Result as a std::error_code, and Result on a std::ostream.
 
 #include <KelvoBaseLib/ResultStd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A pool of reusable buffers: the pool hands a buffer out with itself as the
 // buffer's release destination, so the buffer comes back to it on its last
 // release, whichever thread gives that back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's exported Lock, Unlock and GetRefCount. Callers built with
 // GCC or Clang for ELF inline the header's definitions wherever a call
 // resolves to Shareable's own, so the other tests rarely reach the exported

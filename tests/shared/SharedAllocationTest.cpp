@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Counting, the destination lists and the whole release path allocate
 // nothing: the destinations live in the object and the release message is a
 // local without a description.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test doubles for the shared-object tests: a Dynamic that counts its
 // destructions and a handler whose behaviour each test scripts.
 

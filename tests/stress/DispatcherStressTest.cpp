@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Events and semaphores under many threads at once, with short timed waits
 // racing the signals: a wait that times out must take nothing, and a
 // signal must be neither lost nor doubled. Counts and data are conserved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dynamic buffers recycled through their destinations by many threads.
 //
 // Fewer buffers than threads, so the threads compete for them. A buffer

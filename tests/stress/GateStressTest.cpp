@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A Gate taken in every way it offers, by many threads at once: LockScope,
 // try_lock retried until it succeeds, and re-entry with the owner's own
 // try_lock. The protected state spans several words that each update

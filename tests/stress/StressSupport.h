@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // StressSupport.h: how much work a stress test does, and a start line that
 // lets its threads begin together.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AllocationControl.h: a test binary's replacement of the global operator new
 // family, which counts allocations and can fail chosen ones.
 //

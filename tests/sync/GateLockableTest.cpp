@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Gate under the standard library's lock holders and condition variable.
 
 #include <KelvoBaseLib/Lock.h>

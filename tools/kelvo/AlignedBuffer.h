@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AlignedBuffer.h: a byte buffer on a 64-byte boundary, for frames and copy
 // measurements (the streaming copy uses aligned loads when the source is on
 // a 16-byte boundary, and cache lines are 64 bytes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Argument handling shared by the kelvo commands.
 
 #include "Cli.h"

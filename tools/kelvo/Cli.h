@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cli.h: what every kelvo command shares: exit statuses, the description of
 // a command for its help and usage, number parsing and option parsing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kelvo codes and kelvo decode: the result code table, and codes as the
 // library reads them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Commands.h: the commands of the kelvo tool, each defined in its own file.
 
 #ifndef KELVO_TOOLS_KELVO_COMMANDS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FramePool.h: frame buffers that come back to their pool on their last
 // release.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kelvo memory: which routine holds each memory slot after load, and the copy
 // throughput of Memory::Copy, the streaming copy and memcpy by size.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // MemoryRoutines.h: names for the routines that the memory slots hold, found
 // by comparing a slot with the library's internal routines.
 

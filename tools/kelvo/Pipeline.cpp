@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stream of the pipeline demonstration: set-up, producers, consumers and
 // the supervising thread that waits for the stop.
 

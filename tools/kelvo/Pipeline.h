@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pipeline.h: the library's demonstration of a device stream.
 //
 // Producer threads take free frames from a FramePool, fill each with a test

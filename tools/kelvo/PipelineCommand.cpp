@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kelvo pipeline: runs the streaming demonstration and prints its summary.
 
 #include <KelvoBaseLib/Memory.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // StreamParameters.h: the DeviceParameter records that describe the
 // pipeline's stream, as a device would publish them: its name, the image's
 // width and height (numbers with ranges and units), the pixel format (an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one question the tool asks its operating system.
 
 #include "Terminal.h"

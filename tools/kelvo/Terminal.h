@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Terminal.h: whether standard error is a terminal, for progress lines.
 
 #ifndef KELVO_TOOLS_KELVO_TERMINAL_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // WaitableList.h: a first-in, first-out list of untyped pointers that
 // threads can wait on: a ListVoidPtr under a Gate, held by LockScope, and a
 // Semaphore counting the items, so that a taker sleeps until there is one.

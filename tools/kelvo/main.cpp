@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kelvo: look at what KelvoBaseLib does, from the command line.
 //
 //   kelvo codes                 the result code table

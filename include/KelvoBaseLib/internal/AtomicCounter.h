@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AtomicCounter.h: the library's atomic counters, spelled once. Not part of
 // the interface: the public headers include it for their inline members,
 // and the library's sources reach it through src/platform/Platform.h.

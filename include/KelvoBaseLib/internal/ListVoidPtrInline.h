@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ListVoidPtrInline.h: ListVoidPtr's queue operations, written once. Not part
 // of the interface: ListVoidPtr.h includes this file so that callers inline
 // them, and src/list/ListVoidPtr.cpp includes it to emit the exported

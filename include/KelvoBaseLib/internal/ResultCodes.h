@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ResultCodes.h: the table of result codes, once. Result.h makes the
 // enumerators of Result::Code from it and the library makes its table of
 // names from it, so the two cannot drift apart. Not for direct use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ResultInline.h: the definitions of Result's members that callers may
 // inline, and that the library compiles into its exported definitions. One
 // text for both (see KELVOBASELIB_CALLER_INLINE in Export.h): Result.h

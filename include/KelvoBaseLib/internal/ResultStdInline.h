@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ResultStdInline.h: the definitions of ResultStd.h's functions that callers
 // may inline and the library exports, from one text (see
 // KELVOBASELIB_CALLER_INLINE in Export.h). Not for direct use.

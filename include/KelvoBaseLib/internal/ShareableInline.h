@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ShareableInline.h: Shareable's counting, written once. Not part of the
 // interface: Shareable.h includes this file so that callers inline it, and
 // src/shared/Shareable.cpp includes it to emit the exported definitions (see

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Futex.h: waiting on and waking a 32-bit word (Linux futexes).
 
 #ifndef KELVOBASELIB_SRC_PLATFORM_LINUX_FUTEX_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The waitable kernel objects of the Linux backend: events and semaphores of
 // the library's own, one heap record per handle.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The re-entrant lock of the Linux backend: an owner word and a count in
 // front of a futex-based mutex. Re-entry costs one relaxed load and an
 // increment; an uncontended first Enter one compare-and-swap, and the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/Platform.h"
 #include "platform/win32/Win32.h"
 

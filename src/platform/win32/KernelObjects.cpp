@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The waitable kernel objects of the Win32 backend: real events and
 // semaphores; a handle is the HANDLE itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The re-entrant lock of the Win32 backend: a critical section, which is
 // re-entrant and counted per EnterCriticalSection by itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows headers, included the same way by every file of the backend.
 
 #ifndef KELVOBASELIB_SRC_PLATFORM_WIN32_WIN32_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kernel-object calls of the platform layer, below the classes: failures
 // on null and on handles of the wrong kind, and what a failed creation leaves.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // WaitSupport.h: helpers for the tests of the waitable objects: waiter
 // threads that report their outcome, polling with a deadline, (on Linux)
 // telling when a thread has gone to sleep in the kernel, and case names.

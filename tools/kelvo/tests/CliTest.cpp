@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Number and option parsing of the kelvo commands.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pipeline's pieces and its accounting of every frame.
 
 #include <KelvoBaseLib/DispatcherObject.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs the kelvo tool once and checks its exit status and output.
 #
 #   cmake -DKELVO=<path> [-DEMULATOR=<a|b>] -DARGUMENTS=<args, spaces between>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stream's description through its DeviceParameter records.
 
 #include <KelvoBaseLib/Result.h>
