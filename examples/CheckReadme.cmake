@@ -55,6 +55,8 @@ while(TRUE)
     continue()
   endif()
   file(READ "${EXAMPLES}/${name}" expected)
+  # The file's licence line is the file's, not part of what the README shows.
+  string(REGEX REPLACE "^// SPDX-License-Identifier: [^\n]*\n" "" expected "${expected}")
   if(NOT block STREQUAL expected)
     message(SEND_ERROR "README's block for examples/${name} differs from the file: copy the file into the README")
     math(EXPR failures "${failures} + 1")
