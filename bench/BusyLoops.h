@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -23,15 +24,22 @@ inline unsigned ProcessorCount() {
 
 class BusyLoops {
  public:
+  // Returns once every loop runs, so that what is measured next competes
+  // with all of them.
   void Start(unsigned count) {
     stop_.store(false, std::memory_order_relaxed);
+    running_.store(0, std::memory_order_relaxed);
     for (unsigned i = 0; i < count; ++i) {
       threads_.emplace_back([this] {
+        running_.fetch_add(1, std::memory_order_relaxed);
         std::uint64_t spins = 0;
         while (!stop_.load(std::memory_order_relaxed)) {
           benchmark::DoNotOptimize(++spins);
         }
       });
+    }
+    while (running_.load(std::memory_order_relaxed) < count) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   void Stop() {
@@ -42,7 +50,22 @@ class BusyLoops {
 
  private:
   std::atomic<bool> stop_{false};
+  std::atomic<unsigned> running_{0};
   std::vector<std::thread> threads_;
+};
+
+// `perProcessor` busy loops per processor for as long as the object lives.
+class ScopedBusyLoops {
+ public:
+  explicit ScopedBusyLoops(unsigned perProcessor) {
+    loops_.Start(perProcessor * ProcessorCount());
+  }
+  ~ScopedBusyLoops() { loops_.Stop(); }
+  ScopedBusyLoops(const ScopedBusyLoops&) = delete;
+  ScopedBusyLoops& operator=(const ScopedBusyLoops&) = delete;
+
+ private:
+  BusyLoops loops_;
 };
 
 // One set of busy loops for the benchmarks that ask for it, started by a

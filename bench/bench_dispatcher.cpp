@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BusyLoops.h"
+#include "Signals.h"
+
 #include <semaphore.h>
 #include <time.h>
 
@@ -25,103 +28,15 @@
 
 namespace {
 
+using kelvo_bench::AutoResetEventSignal;
+using kelvo_bench::BinarySemaphoreSignal;
+using kelvo_bench::CondVarSignal;
+using kelvo_bench::CountingSemaphoreSignal;
+using kelvo_bench::SemaphoreSignal;
+
 using KelvoBaseLib::Event;
 using KelvoBaseLib::Result;
 using KelvoBaseLib::Semaphore;
-
-// One-shot signals with the same two calls, so that one ping-pong serves
-// every kind.
-class AutoResetEventSignal {
- public:
-  void Signal() { (void)event_.Set(); }
-  void Wait() { (void)event_.Wait(); }
-
- private:
-  Event event_{false};
-};
-
-class SemaphoreSignal {
- public:
-  void Signal() { (void)semaphore_.Release(); }
-  void Wait() { (void)semaphore_.Wait(); }
-
- private:
-  Semaphore semaphore_{0, 1};
-};
-
-class BinarySemaphoreSignal {
- public:
-  void Signal() { semaphore_.release(); }
-  void Wait() { semaphore_.acquire(); }
-
- private:
-  std::binary_semaphore semaphore_{0};
-};
-
-class CountingSemaphoreSignal {
- public:
-  void Signal() { semaphore_.release(); }
-  void Wait() { semaphore_.acquire(); }
-
- private:
-  std::counting_semaphore<> semaphore_{0};
-};
-
-// The automatic-reset event one writes with a mutex and a condition variable.
-class CondVarSignal {
- public:
-  void Signal() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      set_ = true;
-    }
-    condition_.notify_one();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    condition_.wait(hold, [this] { return set_; });
-    set_ = false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable condition_;
-  bool set_ = false;
-};
-
-// Threads that keep every processor busy for as long as the object lives:
-// `perCore` loops per processor, started at once and stopped and joined on
-// destruction. They never block, so that the threads measured beside them
-// compete for processors as on a loaded machine.
-class BusyLoops {
- public:
-  explicit BusyLoops(int perCore) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < cores * static_cast<unsigned>(perCore); ++i) {
-      threads_.emplace_back([this] {
-        running_.fetch_add(1, std::memory_order_relaxed);
-        std::uint64_t spins = 0;
-        while (!stop_.load(std::memory_order_relaxed)) ++spins;
-        benchmark::DoNotOptimize(spins);
-      });
-    }
-    // Measure only once every loop runs.
-    while (running_.load(std::memory_order_relaxed) < threads_.size()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  ~BusyLoops() {
-    stop_.store(true, std::memory_order_relaxed);
-    for (std::thread& thread : threads_) thread.join();
-  }
-  BusyLoops(const BusyLoops&) = delete;
-  BusyLoops& operator=(const BusyLoops&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> running_{0};
-  std::vector<std::thread> threads_;
-};
 
 // One iteration is a round trip: this thread signals `ping`, a partner thread
 // that waits for it signals `pong`, and this thread waits for that.
@@ -155,7 +70,7 @@ void BM_PingPong(benchmark::State& state) {
 // two threads compete for processors.
 template <typename Signal>
 void BM_PingPongUnderLoad(benchmark::State& state) {
-  BusyLoops load(static_cast<int>(state.range(0)));
+  kelvo_bench::ScopedBusyLoops load(static_cast<unsigned>(state.range(0)));
   PingPong<Signal>(state);
 }
 
@@ -230,9 +145,10 @@ class SemClockwaitTimedWait {
 template <typename Waiter>
 void BM_TimedWaitLateness(benchmark::State& state) {
   const auto timeout = static_cast<std::uint32_t>(state.range(0));
-  std::unique_ptr<BusyLoops> load;
+  std::unique_ptr<kelvo_bench::ScopedBusyLoops> load;
   if (state.range(1) > 0) {
-    load = std::make_unique<BusyLoops>(static_cast<int>(state.range(1)));
+    load = std::make_unique<kelvo_bench::ScopedBusyLoops>(
+        static_cast<unsigned>(state.range(1)));
   }
   Waiter waiter;
   const auto limit = std::chrono::milliseconds(timeout);

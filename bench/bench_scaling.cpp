@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "BusyLoops.h"
+#include "Signals.h"
 
 namespace {
 
-using KelvoBaseLib::Event;
+using kelvo_bench::AutoResetEventSignal;
+using kelvo_bench::BinarySemaphoreSignal;
+using kelvo_bench::CondVarSignal;
 using KelvoBaseLib::Gate;
 
 // 1, 2, 4, ... below the processor count, then the processor count and two
@@ -75,46 +78,6 @@ BENCHMARK_TEMPLATE(BM_Scaling_Lock, std::mutex)->Apply(ScalingThreads);
 // pair of one-shot signals of their own; a thread alone signals itself. Each
 // iteration of each thread is one wait satisfied by a signal, so the time
 // per iteration is the run's wall time over all hand-offs.
-
-class AutoResetEventSignal {
- public:
-  void Signal() { (void)event_.Set(); }
-  void Wait() { (void)event_.Wait(); }
-
- private:
-  Event event_{false};
-};
-
-class BinarySemaphoreSignal {
- public:
-  void Signal() { semaphore_.release(); }
-  void Wait() { semaphore_.acquire(); }
-
- private:
-  std::binary_semaphore semaphore_{0};
-};
-
-// The automatic-reset event one writes with a mutex and a condition variable.
-class CondVarSignal {
- public:
-  void Signal() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      set_ = true;
-    }
-    condition_.notify_one();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    condition_.wait(hold, [this] { return set_; });
-    set_ = false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable condition_;
-  bool set_ = false;
-};
 
 template <typename Signal>
 struct SignalPair {
