@@ -49,7 +49,9 @@ class BusyLoops {
   }
 
  private:
-  std::atomic<bool> stop_{false};
+  // On a cache line of its own: every loop reads it all the time, and a
+  // lock measured beside them must not share its line.
+  alignas(64) std::atomic<bool> stop_{false};
   std::atomic<unsigned> running_{0};
   std::vector<std::thread> threads_;
 };
