@@ -225,9 +225,10 @@ class Writer {
 
 // The conversion written back as a format for one value, with the width and
 // precision given.
-void BuildSpec(const Conversion& c, long long width, long long precision,
-               char* spec, std::size_t size) {
-  char* p = spec;
+void BuildSingleFormat(const Conversion& c, long long width,
+                       long long precision, char* valueFormat,
+                       std::size_t size) {
+  char* p = valueFormat;
   *p++ = '%';
   std::memcpy(p, c.flags, c.flagCount);
   p += c.flagCount;
@@ -236,7 +237,7 @@ void BuildSpec(const Conversion& c, long long width, long long precision,
       std::memchr(c.flags, '-', c.flagCount) == nullptr) {
     *p++ = '-';
   }
-  const char* end = spec + size;
+  const char* end = valueFormat + size;
   if (width >= 0) {
     p += std::snprintf(p, static_cast<std::size_t>(end - p), "%lld", width);
   }
@@ -260,20 +261,20 @@ bool PrecisionLengthens(const Conversion& c) {
 }
 
 template <typename T>
-int Emit(char* out, std::size_t room, const char* spec, T value) {
-  return std::snprintf(out, room, spec, value);
+int Emit(char* out, std::size_t room, const char* valueFormat, T value) {
+  return std::snprintf(out, room, valueFormat, value);
 }
 
 // Formats one value. Returns false on an encoding error.
 template <typename T>
 bool FormatValue(Writer* writer, const Conversion& c, long long width,
                  long long precision, T value) {
-  char spec[96];
+  char valueFormat[96];
   const bool numeric = std::strchr("sScCpm", c.letter) == nullptr;
   if (width <= kWidthLimit && (precision <= kPrecisionLimit || !numeric)) {
-    BuildSpec(c, width, precision, spec, sizeof spec);
+    BuildSingleFormat(c, width, precision, valueFormat, sizeof valueFormat);
     errno = 0;
-    const int count = Emit(writer->End(), writer->Room(), spec, value);
+    const int count = Emit(writer->End(), writer->Room(), valueFormat, value);
     if (count < 0 || errno == EILSEQ) return false;
     writer->Formatted(static_cast<std::size_t>(count),
                       static_cast<unsigned long long>(count));
@@ -288,17 +289,18 @@ bool FormatValue(Writer* writer, const Conversion& c, long long width,
     reduced = kPrecisionLimit;
     if (PrecisionLengthens(c)) shift = precision - kPrecisionLimit;
   }
-  BuildSpec(c, -1, reduced, spec, sizeof spec);
+  BuildSingleFormat(c, -1, reduced, valueFormat, sizeof valueFormat);
   errno = 0;
-  const int body = Emit(static_cast<char*>(nullptr), 0, spec, value);
+  const int body = Emit(static_cast<char*>(nullptr), 0, valueFormat, value);
   if (body < 0 || errno == EILSEQ) return false;
   const long long whole = body + shift;
   const long long padding = width > whole ? width - whole : 0;
   const long long room = static_cast<long long>(writer->Room());
   const long long shown = padding < room ? padding : room;
-  BuildSpec(c, shown > 0 ? body + shown : -1, reduced, spec, sizeof spec);
+  BuildSingleFormat(c, shown > 0 ? body + shown : -1, reduced, valueFormat,
+                    sizeof valueFormat);
   errno = 0;
-  const int count = Emit(writer->End(), writer->Room(), spec, value);
+  const int count = Emit(writer->End(), writer->Room(), valueFormat, value);
   if (count < 0 || errno == EILSEQ) return false;
   writer->Formatted(static_cast<std::size_t>(count),
                     static_cast<unsigned long long>(whole + padding));
