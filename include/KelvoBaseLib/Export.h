@@ -67,9 +67,8 @@
 // exported symbol. Where it is 0 the header must not include the file: the
 // macro is empty there, and the definitions would be ordinary ones in every
 // caller. Inside the library it is 0, and one library source includes the
-// file to emit the exported definitions. Clang warns about gnu_inline on a
-// C++ definition (-Wgnu-inline-cpp-without-extern); each such file silences
-// that warning for its callers.
+// file to emit the exported definitions. Each such file wraps its
+// definitions in KELVOBASELIB_CALLER_INLINE_BEGIN and _END.
 //
 // What a caller inlines is compiled into it and stays there when the library
 // is replaced: these definitions are part of the binary interface, and a
@@ -84,6 +83,19 @@
 #else
 #define KELVOBASELIB_HAS_CALLER_INLINE 0
 #define KELVOBASELIB_CALLER_INLINE
+#endif
+
+// Around the definitions of such a file: Clang warns about gnu_inline on a
+// C++ definition (-Wgnu-inline-cpp-without-extern), and an inline
+// definition that is never emitted is what is meant.
+#if defined(__clang__)
+#define KELVOBASELIB_CALLER_INLINE_BEGIN \
+  _Pragma("clang diagnostic push")       \
+      _Pragma("clang diagnostic ignored \"-Wgnu-inline-cpp-without-extern\"")
+#define KELVOBASELIB_CALLER_INLINE_END _Pragma("clang diagnostic pop")
+#else
+#define KELVOBASELIB_CALLER_INLINE_BEGIN
+#define KELVOBASELIB_CALLER_INLINE_END
 #endif
 
 #endif  // KELVOBASELIB_EXPORT_H_

@@ -17,11 +17,7 @@
 
 #include <cstddef>
 
-#if defined(__clang__)
-#pragma clang diagnostic push
-// Externally available (never emitted) is what is meant here.
-#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
-#endif
+KELVOBASELIB_CALLER_INLINE_BEGIN
 
 // Branch hints. The wrap of the head must stay a branch: as a select it
 // puts a compare and a conditional move on the chain from one pop's head to
@@ -102,8 +98,6 @@ KELVOBASELIB_CALLER_INLINE void* ListVoidPtr::PopFront() {
 
 #undef KELVOBASELIB_LIST_RARELY
 
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
+KELVOBASELIB_CALLER_INLINE_END
 
 #endif  // KELVOBASELIB_INTERNAL_LISTVOIDPTRINLINE_H_

@@ -18,11 +18,7 @@
 #error "include <KelvoBaseLib/Result.h>, not this file"
 #endif
 
-#if KELVOBASELIB_HAS_CALLER_INLINE && defined(__clang__)
-#pragma clang diagnostic push
-// An inline definition that is never emitted is what is meant here.
-#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
-#endif
+KELVOBASELIB_CALLER_INLINE_BEGIN
 
 namespace KelvoBaseLib {
 
@@ -141,8 +137,6 @@ KELVOBASELIB_CALLER_INLINE bool Result::operator!=(const Result& other) const {
 
 }  // namespace KelvoBaseLib
 
-#if KELVOBASELIB_HAS_CALLER_INLINE && defined(__clang__)
-#pragma clang diagnostic pop
-#endif
+KELVOBASELIB_CALLER_INLINE_END
 
 #endif  // KELVOBASELIB_INTERNAL_RESULTINLINE_H_

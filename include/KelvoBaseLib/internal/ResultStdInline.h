@@ -10,11 +10,7 @@
 #error "include <KelvoBaseLib/ResultStd.h>, not this file"
 #endif
 
-#if KELVOBASELIB_HAS_CALLER_INLINE && defined(__clang__)
-#pragma clang diagnostic push
-// An inline definition that is never emitted is what is meant here.
-#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
-#endif
+KELVOBASELIB_CALLER_INLINE_BEGIN
 
 namespace KelvoBaseLib {
 
@@ -39,8 +35,6 @@ KELVOBASELIB_CALLER_INLINE std::ostream& operator<<(std::ostream& out,
 
 }  // namespace KelvoBaseLib
 
-#if KELVOBASELIB_HAS_CALLER_INLINE && defined(__clang__)
-#pragma clang diagnostic pop
-#endif
+KELVOBASELIB_CALLER_INLINE_END
 
 #endif  // KELVOBASELIB_INTERNAL_RESULTSTDINLINE_H_

@@ -19,11 +19,7 @@
 #include <KelvoBaseLib/Shareable.h>
 #include <KelvoBaseLib/internal/AtomicCounter.h>
 
-#if defined(__clang__)
-#pragma clang diagnostic push
-// Externally available (never emitted) is what is meant here.
-#pragma clang diagnostic ignored "-Wgnu-inline-cpp-without-extern"
-#endif
+KELVOBASELIB_CALLER_INLINE_BEGIN
 
 namespace KelvoBaseLib {
 
@@ -45,8 +41,6 @@ KELVOBASELIB_CALLER_INLINE std::int32_t Shareable::GetRefCount() const {
 
 }  // namespace KelvoBaseLib
 
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
+KELVOBASELIB_CALLER_INLINE_END
 
 #endif  // KELVOBASELIB_INTERNAL_SHAREABLEINLINE_H_
