@@ -48,12 +48,6 @@ kelvo_configure_build() {
     && cmake --build "$dir" -j "$KELVO_JOBS"
 }
 
-# kelvo_ctest <build-dir> [ctest args...]
-kelvo_ctest() {
-  local dir="$1"; shift
-  ctest --test-dir "$dir" --output-on-failure -j "$KELVO_JOBS" "$@"
-}
-
 # The configurations of the stages are the presets of CMakePresets.json;
 # preset <name> builds in build/<name>. cmake and ctest read the presets
 # from the source folder, hence the cd.
@@ -147,19 +141,6 @@ kelvo_require_format() {
   [ "$format" = "$2" ] && return 0
   echo "$1: file format '${format:-unknown}', expected $2" >&2
   return 1
-}
-
-# kelvo_configure_sanitized <build-dir> <sanitizers> <extra compile flags> [cmake args...]
-# Builds the library and its tests with the sanitizers named (as for
-# -fsanitize=), compiling with the extra flags too and linking every program
-# and the shared library with the same sanitizers.
-kelvo_configure_sanitized() {
-  local dir="$1" sanitizers="$2" extra="$3"; shift 3
-  kelvo_configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKELVOBASELIB_BUILD_EXAMPLES=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=$sanitizers -fno-omit-frame-pointer $extra" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$sanitizers" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$sanitizers" "$@"
 }
 
 # ---------------------------------------------------------------------------
