@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Style: every C++ file follows .clang-format, and the library's own sources
-# pass the checks of .clang-tidy with no warning.
+# Style: every C++ file follows .clang-format and is named as CONTRIBUTING.md
+# says, and the library's own sources pass the checks of .clang-tidy with no
+# warning.
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
@@ -13,6 +14,19 @@ if ! clang-format --dry-run --Werror "${sources[@]}"; then
   exit 1
 fi
 echo "clang-format: ${#sources[@]} files follow .clang-format"
+
+# File names: PascalCase after what they hold, except what the build's globs
+# look for (bench/bench_*.cpp, bench/internal_bench_*.cpp, fuzz/*_fuzzer.cpp)
+# and a program's main.cpp.
+misnamed="$(printf '%s\n' "${sources[@]}" | grep -Ev '(^|/)[A-Z][A-Za-z0-9]*\.(h|cpp)$' \
+  | grep -Ev '^bench/(internal_)?bench_[a-z_]+\.cpp$|^fuzz/[a-z_]+_fuzzer\.cpp$|(^|/)main\.cpp$' \
+  || true)"
+if [ -n "$misnamed" ]; then
+  printf '%s\n' "$misnamed" >&2
+  echo "file names: the files above are not named in PascalCase (CONTRIBUTING.md)" >&2
+  exit 1
+fi
+echo "file names: ${#sources[@]} files named as CONTRIBUTING.md says"
 
 build="$(kelvo_preset_dir tidy)"
 kelvo_preset_build tidy >/dev/null  # generated files, if any
