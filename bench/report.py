@@ -22,6 +22,10 @@ import sys
 TIME = "time"          # lower is better: the ratio is peer time / our time
 THROUGHPUT = "bytes"   # higher is better: the ratio is our rate / peer rate
 FRAMES = "frames"      # higher is better: frames per second, ours / peer's
+# Lower is better: the median lateness of one run's timed waits (the
+# benchmark's median_us counter). A run's mean would be one rare wake-up
+# that a busy machine delays by milliseconds; the target is the median.
+LATENESS = "lateness"
 
 
 class Row:
@@ -150,10 +154,10 @@ for loops, beside in ((0, "idle"), (1, "a busy loop per processor"),
                       (3, "three busy loops per processor")):
     for ms in (1, 3, 10):
         for family, waiter in (("Event", "EventTimedWait"), ("Semaphore", "SemaphoreTimedWait")):
-            ROWS.append(Row(family, "lateness of Wait_ms(%d) that runs out, %s" % (ms, beside),
+            ROWS.append(Row(family, "median lateness of Wait_ms(%d) that runs out, %s" % (ms, beside),
                             LATENESS % (waiter, ms, loops),
                             LATENESS % ("SemClockwaitTimedWait", ms, loops),
-                            "sem_clockwait, CLOCK_MONOTONIC",
+                            "sem_clockwait, CLOCK_MONOTONIC", kind=LATENESS,
                             target=within(1.5) if loops else None,
                             wording="within 1.5x" if loops else ""))
 
@@ -264,19 +268,21 @@ def nanoseconds(entry):
 def value(entry, kind):
     if kind == TIME:
         return nanoseconds(entry)
+    if kind == LATENESS:
+        return entry.get("median_us", 0.0) * 1e3
     if kind == FRAMES:
         return entry.get("frames_per_second")
     return entry.get("bytes_per_second")
 
 
 def ratio(ours, peer, kind):
-    if kind == TIME:
+    if kind in (TIME, LATENESS):
         return peer / ours
     return ours / peer
 
 
 def show_value(number, kind):
-    if kind == TIME:
+    if kind in (TIME, LATENESS):
         if number >= 1e6:
             return "%.2f ms" % (number / 1e6)
         if number >= 1e3:
@@ -436,6 +442,19 @@ def scaling_plot_data(medians, path):
             out.write(" ".join(cells) + "\n")
 
 
+def early_waits(paths):
+    """The timed-wait benchmarks of which some wait returned before its
+    timeout: any repetition (its own entry, or the mean over repetitions)
+    with a non-zero `early` counter."""
+    names = set()
+    for path in paths:
+        with open(path) as stream:
+            for entry in json.load(stream).get("benchmarks", []):
+                if entry.get("early", 0) > 0 and entry.get("aggregate_name") in (None, "mean"):
+                    names.add(entry.get("run_name", entry["name"]))
+    return sorted(names)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", nargs="+", required=True)
@@ -453,6 +472,7 @@ def main():
     with open(arguments.machine) as stream:
         machine = [line.rstrip("\n") for line in stream if line.strip()]
     repetitions = max((entry.get("repetitions", 1) for entry in medians.values()), default=1)
+    early = early_waits(arguments.results)
 
     lines = [
         "# Benchmarks",
@@ -465,8 +485,12 @@ def main():
         "The ratio is the library's speed relative to the peer's: above 1.00x the",
         "library is faster (for times, the peer's time over ours; for copies and",
         "compares, our bytes per second over the peer's). A target is the least",
-        "ratio that meets it. Shared machines are noisy: compare ratios, not the",
-        "absolute figures, and rerun before drawing conclusions from a single row.",
+        "ratio that meets it. A lateness is the median over one run's 20 timed",
+        "waits (a run's mean would be its rarest late wake-up); %s" %
+        ("no wait of any run returned early." if not early else
+         "waits returned early in: " + ", ".join(early) + "."),
+        "Shared machines are noisy: compare ratios, not the absolute figures, and",
+        "rerun before drawing conclusions from a single row.",
         "",
         "## Machine",
         "",
