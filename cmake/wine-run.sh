@@ -30,17 +30,36 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 
-# The first run creates the prefix; parallel runs wait for it.
-if [ ! -f "$prefix/.kelvo-ready" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  (
-    flock 9
-    if [ ! -f "$prefix/.kelvo-ready" ]; then
-      "$loader" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
-      touch "$prefix/.kelvo-ready"
-    fi
-  ) 9>"$prefix.lock"
-fi
+# The prefix's wineserver is started here, to stay a minute after its last
+# program. One that Wine starts by itself exits three seconds after its last
+# program, and a program started in that moment fails before it runs ("wine
+# client error: recvmsg: Connection reset by peer"; seen on two busy cores).
+# With the server, Wine's own background processes start too (wineboot), with
+# no descriptor of ours: started by a test's program instead, they would hold
+# that test's output open, and CTest would wait for them as long as the
+# server lives. The first run also creates the prefix; parallel runs wait
+# for it under the lock.
+server="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+# Wine's loader, with the address space laid out the same way every time.
+# Wine places its shared data at fixed addresses, and a randomised layout
+# has now and then put a library there: the program then fails before it
+# runs ("failed to map the shared user data"; seen about once in 500 starts
+# on two busy cores).
+run_wine() { setarch "$(uname -m)" -R "$loader" "$@"; }
+mkdir -p "$prefix"
+(
+  flock 9
+  # 9>&-: what lives on after these commands must not hold the lock.
+  started=no
+  "$server" -p60 </dev/null >/dev/null 2>&1 9>&- && started=yes
+  if [ ! -f "$prefix/.kelvo-ready" ]; then
+    run_wine wineboot -i </dev/null >"$prefix.log" 2>&1 9>&- || { cat "$prefix.log" >&2; exit 1; }
+    touch "$prefix/.kelvo-ready"
+  elif [ "$started" = yes ]; then
+    run_wine wineboot </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+) 9>"$prefix.lock"
+[ -f "$prefix/.kelvo-ready" ] || { echo "wine-run.sh: $prefix is not ready" >&2; exit 1; }
 
 [ $# -gt 0 ] || exit 0
-exec "$loader" "$@"
+exec setarch "$(uname -m)" -R "$loader" "$@"
