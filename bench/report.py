@@ -234,11 +234,16 @@ SLOT_FLOOR = 0.97
 # Reading the results.
 
 
-def load_medians(paths):
-    """{run name: benchmark entry} of the medians over the repetitions; a
-    run without repetitions counts as its own median."""
+def load_results(paths):
+    """Reads the benchmark programs' output once. Returns {run name:
+    benchmark entry} of the medians over the repetitions (a run without
+    repetitions counts as its own median), the first context, and the
+    sorted names of the timed-wait runs of which some wait returned before
+    its timeout (a non-zero `early` counter in a repetition's own entry or
+    in the mean over repetitions)."""
     medians = {}
     singles = {}
+    early = set()
     context = None
     for path in paths:
         with open(path) as stream:
@@ -248,6 +253,8 @@ def load_medians(paths):
             if entry.get("error_occurred"):
                 continue
             name = entry.get("run_name", entry["name"])
+            if entry.get("early", 0) > 0 and entry.get("aggregate_name") in (None, "mean"):
+                early.add(name)
             if entry.get("run_type") == "aggregate":
                 if entry.get("aggregate_name") == "median":
                     medians[name] = entry
@@ -255,7 +262,7 @@ def load_medians(paths):
                 singles.setdefault(name, entry)
     for name, entry in singles.items():
         medians.setdefault(name, entry)
-    return medians, context
+    return medians, context, sorted(early)
 
 
 NS_PER_UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -442,19 +449,6 @@ def scaling_plot_data(medians, path):
             out.write(" ".join(cells) + "\n")
 
 
-def early_waits(paths):
-    """The timed-wait benchmarks of which some wait returned before its
-    timeout: any repetition (its own entry, or the mean over repetitions)
-    with a non-zero `early` counter."""
-    names = set()
-    for path in paths:
-        with open(path) as stream:
-            for entry in json.load(stream).get("benchmarks", []):
-                if entry.get("early", 0) > 0 and entry.get("aggregate_name") in (None, "mean"):
-                    names.add(entry.get("run_name", entry["name"]))
-    return sorted(names)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", nargs="+", required=True)
@@ -466,13 +460,12 @@ def main():
     parser.add_argument("--scaling-plot", default="benchmark-scaling.png")
     arguments = parser.parse_args()
 
-    medians, context = load_medians(arguments.results)
+    medians, context, early = load_results(arguments.results)
     if not medians:
         sys.exit("report.py: no benchmark results in " + " ".join(arguments.results))
     with open(arguments.machine) as stream:
         machine = [line.rstrip("\n") for line in stream if line.strip()]
     repetitions = max((entry.get("repetitions", 1) for entry in medians.values()), default=1)
-    early = early_waits(arguments.results)
 
     lines = [
         "# Benchmarks",

@@ -30,6 +30,14 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 
+# Wine's loader, with the address space laid out the same way every time.
+# Wine places its shared data at fixed addresses, and a randomised layout
+# has now and then put a library there: the program then fails before it
+# runs ("failed to map the shared user data"; seen about once in 500 starts
+# on two busy cores). The program itself is started the same way, by exec
+# at the end.
+run_wine() { setarch "$(uname -m)" -R "$loader" "$@"; }
+
 # The prefix's wineserver is started here, to stay a minute after its last
 # program. One that Wine starts by itself exits three seconds after its last
 # program, and a program started in that moment fails before it runs ("wine
@@ -40,12 +48,6 @@ unset DISPLAY WAYLAND_DISPLAY
 # server lives. The first run also creates the prefix; parallel runs wait
 # for it under the lock.
 server="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
-# Wine's loader, with the address space laid out the same way every time.
-# Wine places its shared data at fixed addresses, and a randomised layout
-# has now and then put a library there: the program then fails before it
-# runs ("failed to map the shared user data"; seen about once in 500 starts
-# on two busy cores).
-run_wine() { setarch "$(uname -m)" -R "$loader" "$@"; }
 mkdir -p "$prefix"
 (
   flock 9
