@@ -2,6 +2,7 @@
 #include <KelvoBaseLib/DispatcherObject.h>
 
 #include "platform/Platform.h"
+#include "platform/ThreadSanitizer.h"
 
 namespace KelvoBaseLib {
 
@@ -22,10 +23,13 @@ Result DispatcherObject::Wait() {
 Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
   // Only a signalled object is a success; a timeout, an abandoned object and
   // a failed wait (a null handle, say) all read as TIMEOUT.
-  return Result(platform_internal::WaitForObject(handle_, timeout_ms) ==
-                        platform_internal::kWaitSignalled
-                    ? Result::OK
-                    : Result::TIMEOUT);
+  if (platform_internal::WaitForObject(handle_, timeout_ms) !=
+      platform_internal::kWaitSignalled) {
+    return Result(Result::TIMEOUT);
+  }
+  // What the Set or Release that this wait took had released.
+  platform_internal::TsanAcquire(this);
+  return Result(Result::OK);
 }
 
 Event::Event(bool manualReset) {
@@ -35,6 +39,8 @@ Event::Event(bool manualReset) {
 Event::~Event() {}
 
 Result Event::Set() {
+  // Before the signal: its waiter may destroy the event once it has it.
+  platform_internal::TsanRelease(this);
   return Result(platform_internal::SetEventObject(GetHandle())
                     ? Result::OK
                     : Result::STATE_ERROR);
@@ -54,6 +60,10 @@ Semaphore::Semaphore(std::int32_t initialCount, std::int32_t maximumCount) {
 Semaphore::~Semaphore() {}
 
 bool Semaphore::Release() {
+  // Before the count rises, as for Event::Set. A Release that fails at the
+  // maximum still releases: the next wait orders after it too, which only
+  // ever hides a race, never reports one that is not there.
+  platform_internal::TsanRelease(this);
   return !platform_internal::ReleaseSemaphoreObject(GetHandle());
 }
 

@@ -3,7 +3,14 @@
 // front of a futex-based mutex. Re-entry costs one relaxed load and an
 // increment; an uncontended first Enter one compare-and-swap, and the last
 // Leave one exchange. Neither makes a call on the way: the thread's name is
-// an offset from the thread pointer, and the sleeping is out of line.
+// its kernel id, kept at an offset from the thread pointer, and the
+// sleeping is out of line.
+//
+// The owner's name is what the gate can check cheaply. A thread that ends
+// while it owns the lock leaves it owned: the next thread has another id,
+// so it neither re-enters nor gives back what it never took. A Leave by a
+// thread that is not the owner is ignored; counting it would free the lock
+// under its owner and wrap the owner's count at its own next Leave.
 //
 // Memory orderings, the weakest that hold on a weakly ordered processor:
 //   - `word` is the mutex. Taking it (the compare-and-swap, the exchange of
@@ -29,7 +36,9 @@
 #include <new>
 
 #include "platform/Platform.h"
+#include "platform/ThreadSanitizer.h"
 #include "platform/linux/Futex.h"
+#include "platform/linux/ThreadId.h"
 
 namespace KelvoBaseLib {
 namespace platform_internal {
@@ -41,7 +50,7 @@ constexpr std::uint32_t kHeld = 1;
 constexpr std::uint32_t kHeldWithWaiters = 2;
 
 struct RecursiveLock {
-  std::atomic<std::uintptr_t> owner;  // CurrentThread() of the owner, or 0
+  std::atomic<std::uint32_t> owner;  // CachedThreadId() of the owner, or 0
   std::atomic<std::uint32_t> word;
   std::uint32_t depth;  // touched only by the owner
 };
@@ -50,15 +59,12 @@ inline RecursiveLock* AsLock(void* storage) {
   return static_cast<RecursiveLock*>(storage);
 }
 
-// The address of a thread-local byte names the calling thread: never 0 and
-// unique among the live threads, as pthread_self() is, but read without a
-// call. initial-exec makes it the thread pointer plus a fixed offset, where
-// the default model of a shared library calls __tls_get_addr; one byte of
-// the static TLS that the C library keeps spare for libraries is its cost.
-thread_local char tThreadTag __attribute__((tls_model("initial-exec")));
-
-inline std::uintptr_t CurrentThread() {
-  return reinterpret_cast<std::uintptr_t>(&tThreadTag);
+// The first ownership, once `word` is taken: TSan learns that the previous
+// owner's critical section came first.
+inline void BecomeOwner(RecursiveLock* lock, std::uint32_t self) {
+  TsanAcquire(lock);
+  lock->owner.store(self, std::memory_order_relaxed);
+  lock->depth = 1;
 }
 
 // Sleeps until the lock is ours. No spinning and no yielding first: spinning
@@ -88,10 +94,9 @@ __attribute__((noinline)) void WakeOneWaiter(RecursiveLock* lock) {
 // The first ownership of a thread that found the word taken: the slow path
 // and the bookkeeping after it, so that Enter reaches it by a tail call.
 __attribute__((noinline)) void EnterContended(RecursiveLock* lock,
-                                              std::uintptr_t self) {
+                                              std::uint32_t self) {
   AcquireContended(lock);
-  lock->owner.store(self, std::memory_order_relaxed);
-  lock->depth = 1;
+  BecomeOwner(lock, self);
 }
 
 }  // namespace
@@ -113,7 +118,7 @@ void RecursiveLockDestroy(void* storage) { AsLock(storage)->~RecursiveLock(); }
 
 void RecursiveLockEnter(void* storage) {
   RecursiveLock* lock = AsLock(storage);
-  const std::uintptr_t self = CurrentThread();
+  const std::uint32_t self = CachedThreadId();
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
     return;
@@ -125,13 +130,12 @@ void RecursiveLockEnter(void* storage) {
     EnterContended(lock, self);
     return;
   }
-  lock->owner.store(self, std::memory_order_relaxed);
-  lock->depth = 1;
+  BecomeOwner(lock, self);
 }
 
 bool RecursiveLockTryEnter(void* storage) {
   RecursiveLock* lock = AsLock(storage);
-  const std::uintptr_t self = CurrentThread();
+  const std::uint32_t self = CachedThreadId();
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
     return true;
@@ -144,14 +148,17 @@ bool RecursiveLockTryEnter(void* storage) {
                                           std::memory_order_relaxed)) {
     return false;
   }
-  lock->owner.store(self, std::memory_order_relaxed);
-  lock->depth = 1;
+  BecomeOwner(lock, self);
   return true;
 }
 
 void RecursiveLockLeave(void* storage) {
   RecursiveLock* lock = AsLock(storage);
+  // Reading its own id here tells a thread that it owns the lock (see the
+  // top of the file); any other value means it does not.
+  if (lock->owner.load(std::memory_order_relaxed) != CachedThreadId()) return;
   if (--lock->depth != 0) return;
+  TsanRelease(lock);
   // Before the release below, so that it is ordered before the next
   // owner's name (see the top of the file).
   lock->owner.store(0, std::memory_order_relaxed);
