@@ -37,6 +37,16 @@ void __tsan_release(void* addr) __attribute__((weak));
 namespace KelvoBaseLib {
 namespace platform_internal {
 
+// True when a TSan runtime is in the process. A caller that must keep its
+// fast path free of calls tests this and annotates out of line.
+inline bool TsanInProcess() {
+#if KELVOBASELIB_HAVE_TSAN_ANNOTATIONS
+  return &__tsan_release != nullptr;
+#else
+  return false;
+#endif
+}
+
 // What the calling thread did so far happens before whatever follows a
 // later TsanAcquire of `address` on any thread.
 inline void TsanRelease(const void* address) {

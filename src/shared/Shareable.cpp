@@ -1,15 +1,35 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <KelvoBaseLib/Shareable.h>
 
+#include "platform/Platform.h"
 #include "platform/ThreadSanitizer.h"
 
-// Every reference given back releases what its holder did with the object,
-// and the last one acquires all of it before OnRelease hands the object on
-// or deletes it. (Callers' inlined copies leave these out.)
-#define KELVOBASELIB_SHAREABLE_GIVING_BACK(counter) \
-  platform_internal::TsanRelease(counter)
-#define KELVOBASELIB_SHAREABLE_LAST_GIVEN_BACK(counter) \
-  platform_internal::TsanAcquire(counter)
+namespace KelvoBaseLib {
+namespace {
+
+// With TSan in the process: every reference given back releases what its
+// holder did with the object, and the last one acquires all of it before
+// OnRelease hands the object on or deletes it. On the counter's address,
+// where TSan keys the ordering of a caller's own (instrumented, inlined)
+// decrements, so that the two copies of Unlock agree. Out of line, so that
+// the ordinary path keeps its shape.
+__attribute__((noinline)) std::int32_t GiveBackTellingTsan(
+    std::int32_t volatile* counter) {
+  platform_internal::TsanRelease(const_cast<const std::int32_t*>(counter));
+  const std::int32_t left = platform_internal::AtomicDecrement(counter);
+  if (left <= 0) {
+    platform_internal::TsanAcquire(const_cast<const std::int32_t*>(counter));
+  }
+  return left;
+}
+
+}  // namespace
+}  // namespace KelvoBaseLib
+
+#define KELVOBASELIB_SHAREABLE_GIVE_BACK(counter) \
+  (platform_internal::TsanInProcess()             \
+       ? GiveBackTellingTsan(counter)             \
+       : platform_internal::AtomicDecrement(counter))
 
 // The exported definitions of Lock, Unlock and GetRefCount, which callers
 // inline where they can.

@@ -5,6 +5,39 @@
 #include "platform/ThreadSanitizer.h"
 
 namespace KelvoBaseLib {
+namespace {
+
+// With TSan in the process the signals and waits below tell it what they
+// order: a release on the object before the Set or Release (its waiter may
+// destroy the object as soon as it has the signal), an acquire on it after
+// a wait that took one. Out of line, so that the ordinary paths keep their
+// shape: one test of a null pointer more.
+
+__attribute__((noinline)) bool SetTellingTsan(void* handle,
+                                              const void* object) {
+  platform_internal::TsanRelease(object);
+  return platform_internal::SetEventObject(handle);
+}
+
+// A Release that fails at the maximum has still released: the next wait
+// orders after it too, which can only hide a race, never report one.
+__attribute__((noinline)) bool ReleaseTellingTsan(void* handle,
+                                                  const void* object) {
+  platform_internal::TsanRelease(object);
+  return platform_internal::ReleaseSemaphoreObject(handle);
+}
+
+__attribute__((noinline)) std::uint32_t WaitTellingTsan(
+    void* handle, std::uint32_t timeout_ms, const void* object) {
+  const std::uint32_t outcome =
+      platform_internal::WaitForObject(handle, timeout_ms);
+  if (outcome == platform_internal::kWaitSignalled) {
+    platform_internal::TsanAcquire(object);
+  }
+  return outcome;
+}
+
+}  // namespace
 
 DispatcherObject::DispatcherObject() : handle_(nullptr) {}
 
@@ -23,13 +56,12 @@ Result DispatcherObject::Wait() {
 Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
   // Only a signalled object is a success; a timeout, an abandoned object and
   // a failed wait (a null handle, say) all read as TIMEOUT.
-  if (platform_internal::WaitForObject(handle_, timeout_ms) !=
-      platform_internal::kWaitSignalled) {
-    return Result(Result::TIMEOUT);
-  }
-  // What the Set or Release that this wait took had released.
-  platform_internal::TsanAcquire(this);
-  return Result(Result::OK);
+  const std::uint32_t outcome =
+      platform_internal::TsanInProcess()
+          ? WaitTellingTsan(handle_, timeout_ms, this)
+          : platform_internal::WaitForObject(handle_, timeout_ms);
+  return Result(outcome == platform_internal::kWaitSignalled ? Result::OK
+                                                             : Result::TIMEOUT);
 }
 
 Event::Event(bool manualReset) {
@@ -39,11 +71,10 @@ Event::Event(bool manualReset) {
 Event::~Event() {}
 
 Result Event::Set() {
-  // Before the signal: its waiter may destroy the event once it has it.
-  platform_internal::TsanRelease(this);
-  return Result(platform_internal::SetEventObject(GetHandle())
-                    ? Result::OK
-                    : Result::STATE_ERROR);
+  const bool set = platform_internal::TsanInProcess()
+                       ? SetTellingTsan(GetHandle(), this)
+                       : platform_internal::SetEventObject(GetHandle());
+  return Result(set ? Result::OK : Result::STATE_ERROR);
 }
 
 Result Event::Reset() {
@@ -60,11 +91,9 @@ Semaphore::Semaphore(std::int32_t initialCount, std::int32_t maximumCount) {
 Semaphore::~Semaphore() {}
 
 bool Semaphore::Release() {
-  // Before the count rises, as for Event::Set. A Release that fails at the
-  // maximum still releases: the next wait orders after it too, which only
-  // ever hides a race, never reports one that is not there.
-  platform_internal::TsanRelease(this);
-  return !platform_internal::ReleaseSemaphoreObject(GetHandle());
+  return !(platform_internal::TsanInProcess()
+               ? ReleaseTellingTsan(GetHandle(), this)
+               : platform_internal::ReleaseSemaphoreObject(GetHandle()));
 }
 
 }  // namespace KelvoBaseLib

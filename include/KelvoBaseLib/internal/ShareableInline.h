@@ -19,14 +19,14 @@
 #include <KelvoBaseLib/Shareable.h>
 #include <KelvoBaseLib/internal/AtomicCounter.h>
 
-// The library's own copy of Unlock tells a race detector what the count
-// orders (src/shared/Shareable.cpp defines these two); a caller's copy
-// needs neither, since an instrumented caller's detector sees the atomic
-// operations themselves. Both take the counter's address, the one such a
-// detector keys the counter's own ordering by, so the two copies agree.
-#if !defined(KELVOBASELIB_SHAREABLE_GIVING_BACK)
-#define KELVOBASELIB_SHAREABLE_GIVING_BACK(counter) (void)0
-#define KELVOBASELIB_SHAREABLE_LAST_GIVEN_BACK(counter) (void)0
+// How Unlock gives its reference back: the atomic decrement, which
+// returns the count left. The library's own copy also tells a race
+// detector what the count orders (src/shared/Shareable.cpp defines it so);
+// a caller's copy needs nothing more, since an instrumented caller's
+// detector sees its atomic operations themselves.
+#if !defined(KELVOBASELIB_SHAREABLE_GIVE_BACK)
+#define KELVOBASELIB_SHAREABLE_GIVE_BACK(counter) \
+  shared_internal::AtomicDecrement(counter)
 #endif
 
 KELVOBASELIB_CALLER_INLINE_BEGIN
@@ -38,9 +38,7 @@ KELVOBASELIB_CALLER_INLINE void Shareable::Lock() {
 }
 
 KELVOBASELIB_CALLER_INLINE void Shareable::Unlock() {
-  KELVOBASELIB_SHAREABLE_GIVING_BACK(&refCount_);
-  if (shared_internal::AtomicDecrement(&refCount_) > 0) return;
-  KELVOBASELIB_SHAREABLE_LAST_GIVEN_BACK(&refCount_);
+  if (KELVOBASELIB_SHAREABLE_GIVE_BACK(&refCount_) > 0) return;
   // Not above zero: the last reference went. Give the one reference to
   // OnRelease, which may delete the object, so this is the last access.
   (void)shared_internal::AtomicIncrement(&refCount_);

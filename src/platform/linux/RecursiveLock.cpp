@@ -59,12 +59,14 @@ inline RecursiveLock* AsLock(void* storage) {
   return static_cast<RecursiveLock*>(storage);
 }
 
-// The first ownership, once `word` is taken: TSan learns that the previous
-// owner's critical section came first.
+// The first ownership, once `word` is taken. Then TSan learns that the
+// previous owner's critical section came first: before the caller's own
+// begins, and last, so that the call is a tail call and Enter saves no
+// registers for it.
 inline void BecomeOwner(RecursiveLock* lock, std::uint32_t self) {
-  TsanAcquire(lock);
   lock->owner.store(self, std::memory_order_relaxed);
   lock->depth = 1;
+  TsanAcquire(lock);
 }
 
 // Sleeps until the lock is ours. No spinning and no yielding first: spinning
@@ -89,6 +91,35 @@ __attribute__((noinline)) void AcquireContended(RecursiveLock* lock) {
 
 __attribute__((noinline)) void WakeOneWaiter(RecursiveLock* lock) {
   FutexWake(&lock->word, 1);
+}
+
+// The last ownership goes: the name first, so that it is ordered before the
+// next owner's (see the top of the file), then the word.
+inline void GiveBack(RecursiveLock* lock) {
+  lock->owner.store(0, std::memory_order_relaxed);
+  if (lock->word.exchange(kFree, std::memory_order_release) ==
+      kHeldWithWaiters) {
+    WakeOneWaiter(lock);
+  }
+}
+
+// With TSan in the process, the release it is told of must come before the
+// word is free; out of line, so that Leave reaches it by a tail call.
+__attribute__((noinline)) void GiveBackTellingTsan(RecursiveLock* lock) {
+  TsanRelease(lock);
+  GiveBack(lock);
+}
+
+// The first lock a thread takes in its life: it asks for its id, then
+// enters as every later time. Out of line, reached by a tail call.
+__attribute__((noinline)) void EnterUnnamed(void* storage) {
+  (void)FetchThreadId();
+  RecursiveLockEnter(storage);
+}
+
+__attribute__((noinline)) bool TryEnterUnnamed(void* storage) {
+  (void)FetchThreadId();
+  return RecursiveLockTryEnter(storage);
 }
 
 // The first ownership of a thread that found the word taken: the slow path
@@ -117,8 +148,12 @@ void RecursiveLockInit(void* storage) {
 void RecursiveLockDestroy(void* storage) { AsLock(storage)->~RecursiveLock(); }
 
 void RecursiveLockEnter(void* storage) {
+  const std::uint32_t self = KeptThreadId();
+  if (self == kNoThreadId) {
+    EnterUnnamed(storage);
+    return;
+  }
   RecursiveLock* lock = AsLock(storage);
-  const std::uint32_t self = CachedThreadId();
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
     return;
@@ -134,8 +169,9 @@ void RecursiveLockEnter(void* storage) {
 }
 
 bool RecursiveLockTryEnter(void* storage) {
+  const std::uint32_t self = KeptThreadId();
+  if (self == kNoThreadId) return TryEnterUnnamed(storage);
   RecursiveLock* lock = AsLock(storage);
-  const std::uint32_t self = CachedThreadId();
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
     return true;
@@ -155,17 +191,15 @@ bool RecursiveLockTryEnter(void* storage) {
 void RecursiveLockLeave(void* storage) {
   RecursiveLock* lock = AsLock(storage);
   // Reading its own id here tells a thread that it owns the lock (see the
-  // top of the file); any other value means it does not.
-  if (lock->owner.load(std::memory_order_relaxed) != CachedThreadId()) return;
+  // top of the file); any other value means it does not. A thread that has
+  // kept no id has never taken a lock, and kNoThreadId is never an owner.
+  if (lock->owner.load(std::memory_order_relaxed) != KeptThreadId()) return;
   if (--lock->depth != 0) return;
-  TsanRelease(lock);
-  // Before the release below, so that it is ordered before the next
-  // owner's name (see the top of the file).
-  lock->owner.store(0, std::memory_order_relaxed);
-  if (lock->word.exchange(kFree, std::memory_order_release) ==
-      kHeldWithWaiters) {
-    WakeOneWaiter(lock);
+  if (TsanInProcess()) {
+    GiveBackTellingTsan(lock);
+    return;
   }
+  GiveBack(lock);
 }
 
 }  // namespace platform_internal

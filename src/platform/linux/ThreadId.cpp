@@ -14,7 +14,7 @@ namespace {
 
 // In a fork child only the forking thread lives on, under a new id; this
 // runs on it there.
-void ForgetThreadId() { tCachedThreadId = 0; }
+void ForgetThreadId() { tCachedThreadId = kNoThreadId; }
 
 }  // namespace
 
@@ -22,11 +22,14 @@ std::uint32_t FetchThreadId() {
   const auto id = static_cast<std::uint32_t>(syscall(SYS_gettid));
   // Registered before any thread keeps an id, so a kept id is always one
   // that a fork child forgets. The C library drops the handler when the
-  // library is unloaded. Should the registration fail, nothing is kept and
-  // every call asks the kernel.
-  static const bool kForgottenInForkChild =
-      pthread_atfork(nullptr, nullptr, &ForgetThreadId) == 0;
-  if (kForgottenInForkChild) tCachedThreadId = id;
+  // library is unloaded. The id is kept even if the registration failed
+  // (for want of memory): the lock relies on a kept id, and a fork child's
+  // thread would then go by its parent thread's id, which no thread of the
+  // child can have while that thread lives.
+  static const int kRegistration =
+      pthread_atfork(nullptr, nullptr, &ForgetThreadId);
+  (void)kRegistration;
+  tCachedThreadId = id;
   return id;
 }
 

@@ -16,25 +16,35 @@
 namespace KelvoBaseLib {
 namespace platform_internal {
 
-// 0 until the thread first asks. initial-exec makes it the thread pointer
-// plus a fixed offset, where the default model of a shared library calls
-// __tls_get_addr; four bytes of the static TLS that the C library keeps
-// spare for libraries are its cost. Defined here with its constant
+// What a thread has kept before it first asks: a value that no thread id
+// takes (ids stay below 2^22) and that differs from 0, which a lock's
+// owner word holds when the lock is free, so that a thread without a kept
+// id never passes for a lock's owner.
+constexpr std::uint32_t kNoThreadId = 0xFFFFFFFFu;
+
+// kNoThreadId until the thread first asks. initial-exec makes it the thread
+// pointer plus a fixed offset, where the default model of a shared library
+// calls __tls_get_addr; four bytes of the static TLS that the C library
+// keeps spare for libraries are its cost. Defined here with its constant
 // initialiser, so that every reader sees that a thread needs no set-up for
 // it and reads it directly, not through a wrapper call.
 inline thread_local std::uint32_t tCachedThreadId
-    __attribute__((tls_model("initial-exec"))) = 0;
+    __attribute__((tls_model("initial-exec"))) = kNoThreadId;
 
 // Asks the kernel and keeps the answer (and, on the first call in the
 // process, arranges for a fork child to forget it). Out of line: a thread
 // takes it once.
 std::uint32_t FetchThreadId();
 
+// The id the calling thread has kept: kNoThreadId until FetchThreadId has
+// run on it (or again in a fork child), its id ever after.
+inline std::uint32_t KeptThreadId() { return tCachedThreadId; }
+
 // Never 0 (no thread has id 0), unique among the threads alive in the
 // system.
 inline std::uint32_t CachedThreadId() {
-  const std::uint32_t id = tCachedThreadId;
-  return id != 0 ? id : FetchThreadId();
+  const std::uint32_t id = KeptThreadId();
+  return id != kNoThreadId ? id : FetchThreadId();
 }
 
 }  // namespace platform_internal
