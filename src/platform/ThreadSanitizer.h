@@ -67,6 +67,24 @@ inline void TsanAcquire(const void* address) {
 #endif
 }
 
+// TsanAcquire and TsanRelease for a caller that knows TsanInProcess() to
+// be true (from a kept thread id, say): no test of their own.
+inline void TsanAcquireInProcess(const void* address) {
+#if KELVOBASELIB_HAVE_TSAN_ANNOTATIONS
+  __tsan_acquire(const_cast<void*>(address));
+#else
+  (void)address;
+#endif
+}
+
+inline void TsanReleaseInProcess(const void* address) {
+#if KELVOBASELIB_HAVE_TSAN_ANNOTATIONS
+  __tsan_release(const_cast<void*>(address));
+#else
+  (void)address;
+#endif
+}
+
 }  // namespace platform_internal
 }  // namespace KelvoBaseLib
 

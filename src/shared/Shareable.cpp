@@ -26,9 +26,9 @@ __attribute__((noinline)) std::int32_t GiveBackTellingTsan(
 }  // namespace
 }  // namespace KelvoBaseLib
 
-#define KELVOBASELIB_SHAREABLE_GIVE_BACK(counter) \
-  (platform_internal::TsanInProcess()             \
-       ? GiveBackTellingTsan(counter)             \
+#define KELVOBASELIB_SHAREABLE_GIVE_BACK(counter)          \
+  (__builtin_expect(platform_internal::TsanInProcess(), 0) \
+       ? GiveBackTellingTsan(counter)                      \
        : platform_internal::AtomicDecrement(counter))
 
 // The exported definitions of Lock, Unlock and GetRefCount, which callers

@@ -57,7 +57,7 @@ Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
   // Only a signalled object is a success; a timeout, an abandoned object and
   // a failed wait (a null handle, say) all read as TIMEOUT.
   const std::uint32_t outcome =
-      platform_internal::TsanInProcess()
+      __builtin_expect(platform_internal::TsanInProcess(), 0)
           ? WaitTellingTsan(handle_, timeout_ms, this)
           : platform_internal::WaitForObject(handle_, timeout_ms);
   return Result(outcome == platform_internal::kWaitSignalled ? Result::OK
@@ -71,7 +71,7 @@ Event::Event(bool manualReset) {
 Event::~Event() {}
 
 Result Event::Set() {
-  const bool set = platform_internal::TsanInProcess()
+  const bool set = __builtin_expect(platform_internal::TsanInProcess(), 0)
                        ? SetTellingTsan(GetHandle(), this)
                        : platform_internal::SetEventObject(GetHandle());
   return Result(set ? Result::OK : Result::STATE_ERROR);
@@ -91,7 +91,7 @@ Semaphore::Semaphore(std::int32_t initialCount, std::int32_t maximumCount) {
 Semaphore::~Semaphore() {}
 
 bool Semaphore::Release() {
-  return !(platform_internal::TsanInProcess()
+  return !(__builtin_expect(platform_internal::TsanInProcess(), 0)
                ? ReleaseTellingTsan(GetHandle(), this)
                : platform_internal::ReleaseSemaphoreObject(GetHandle()));
 }

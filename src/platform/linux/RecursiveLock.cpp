@@ -50,13 +50,19 @@ constexpr std::uint32_t kHeld = 1;
 constexpr std::uint32_t kHeldWithWaiters = 2;
 
 struct RecursiveLock {
-  std::atomic<std::uint32_t> owner;  // CachedThreadId() of the owner, or 0
+  std::atomic<std::uint32_t> owner;  // KeptThreadId() of the owner, or 0
   std::atomic<std::uint32_t> word;
   std::uint32_t depth;  // touched only by the owner
 };
 
 inline RecursiveLock* AsLock(void* storage) {
   return static_cast<RecursiveLock*>(storage);
+}
+
+// Whether the kept id says that TSan is in the process (ThreadId.h): a test
+// of a register, where TsanInProcess() would load a pointer.
+inline bool TellsTsan(std::uint32_t self) {
+  return (self & kTsanInProcessBit) != 0;
 }
 
 // The first ownership, once `word` is taken. Then TSan learns that the
@@ -66,7 +72,7 @@ inline RecursiveLock* AsLock(void* storage) {
 inline void BecomeOwner(RecursiveLock* lock, std::uint32_t self) {
   lock->owner.store(self, std::memory_order_relaxed);
   lock->depth = 1;
-  TsanAcquire(lock);
+  if (TellsTsan(self)) TsanAcquireInProcess(lock);
 }
 
 // Sleeps until the lock is ours. No spinning and no yielding first: spinning
@@ -106,7 +112,7 @@ inline void GiveBack(RecursiveLock* lock) {
 // With TSan in the process, the release it is told of must come before the
 // word is free; out of line, so that Leave reaches it by a tail call.
 __attribute__((noinline)) void GiveBackTellingTsan(RecursiveLock* lock) {
-  TsanRelease(lock);
+  TsanReleaseInProcess(lock);
   GiveBack(lock);
 }
 
@@ -193,9 +199,10 @@ void RecursiveLockLeave(void* storage) {
   // Reading its own id here tells a thread that it owns the lock (see the
   // top of the file); any other value means it does not. A thread that has
   // kept no id has never taken a lock, and kNoThreadId is never an owner.
-  if (lock->owner.load(std::memory_order_relaxed) != KeptThreadId()) return;
+  const std::uint32_t self = KeptThreadId();
+  if (lock->owner.load(std::memory_order_relaxed) != self) return;
   if (--lock->depth != 0) return;
-  if (TsanInProcess()) {
+  if (TellsTsan(self)) {
     GiveBackTellingTsan(lock);
     return;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/Platform.h"
+#include "platform/ThreadSanitizer.h"
 
 namespace KelvoBaseLib {
 namespace platform_internal {
@@ -19,7 +20,8 @@ void ForgetThreadId() { tCachedThreadId = kNoThreadId; }
 }  // namespace
 
 std::uint32_t FetchThreadId() {
-  const auto id = static_cast<std::uint32_t>(syscall(SYS_gettid));
+  const std::uint32_t id = static_cast<std::uint32_t>(syscall(SYS_gettid)) |
+                           (TsanInProcess() ? kTsanInProcessBit : 0);
   // Registered before any thread keeps an id, so a kept id is always one
   // that a fork child forgets. The C library drops the handler when the
   // library is unloaded. The id is kept even if the registration failed
@@ -33,7 +35,9 @@ std::uint32_t FetchThreadId() {
   return id;
 }
 
-std::uint32_t CurrentThreadId() { return CachedThreadId(); }
+std::uint32_t CurrentThreadId() {
+  return CachedThreadId() & ~kTsanInProcessBit;
+}
 
 }  // namespace platform_internal
 }  // namespace KelvoBaseLib

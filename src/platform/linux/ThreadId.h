@@ -22,6 +22,11 @@ namespace platform_internal {
 // id never passes for a lock's owner.
 constexpr std::uint32_t kNoThreadId = 0xFFFFFFFFu;
 
+// Set in every id kept in a process with a ThreadSanitizer runtime
+// (ThreadSanitizer.h), so that a lock learns from the id it reads anyway
+// whether to tell TSan what it orders. The id proper is the rest.
+constexpr std::uint32_t kTsanInProcessBit = 0x80000000u;
+
 // kNoThreadId until the thread first asks. initial-exec makes it the thread
 // pointer plus a fixed offset, where the default model of a shared library
 // calls __tls_get_addr; four bytes of the static TLS that the C library
@@ -31,17 +36,17 @@ constexpr std::uint32_t kNoThreadId = 0xFFFFFFFFu;
 inline thread_local std::uint32_t tCachedThreadId
     __attribute__((tls_model("initial-exec"))) = kNoThreadId;
 
-// Asks the kernel and keeps the answer (and, on the first call in the
-// process, arranges for a fork child to forget it). Out of line: a thread
-// takes it once.
+// Asks the kernel and keeps the answer, with kTsanInProcessBit where it
+// belongs (and, on the first call in the process, arranges for a fork child
+// to forget it). Returns what it kept. Out of line: a thread takes it once.
 std::uint32_t FetchThreadId();
 
 // The id the calling thread has kept: kNoThreadId until FetchThreadId has
 // run on it (or again in a fork child), its id ever after.
 inline std::uint32_t KeptThreadId() { return tCachedThreadId; }
 
-// Never 0 (no thread has id 0), unique among the threads alive in the
-// system.
+// What KeptThreadId() returns once the thread has an id: never 0 (no thread
+// has id 0) nor kNoThreadId, unique among the threads alive in the system.
 inline std::uint32_t CachedThreadId() {
   const std::uint32_t id = KeptThreadId();
   return id != kNoThreadId ? id : FetchThreadId();
