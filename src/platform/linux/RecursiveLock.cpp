@@ -59,20 +59,34 @@ inline RecursiveLock* AsLock(void* storage) {
   return static_cast<RecursiveLock*>(storage);
 }
 
-// Whether the kept id says that TSan is in the process (ThreadId.h): a test
+// Whether a kept id says that TSan is in the process (ThreadId.h): a test
 // of a register, where TsanInProcess() would load a pointer.
 inline bool TellsTsan(std::uint32_t self) {
   return (self & kTsanInProcessBit) != 0;
 }
 
-// The first ownership, once `word` is taken. Then TSan learns that the
-// previous owner's critical section came first: before the caller's own
-// begins, and last, so that the call is a tail call and Enter saves no
-// registers for it.
-inline void BecomeOwner(RecursiveLock* lock, std::uint32_t self) {
+// The first ownership, once `word` is taken, by a thread that has kept no
+// id yet (it asks for one now) or by any thread while TSan is in the
+// process (which then learns that the previous owner's critical section
+// came first). Out of line, so that the ordinary path has one test for both.
+__attribute__((noinline)) void BecomeOwnerSlowly(RecursiveLock* lock) {
+  const std::uint32_t self = CachedThreadId();
   lock->owner.store(self, std::memory_order_relaxed);
   lock->depth = 1;
   if (TellsTsan(self)) TsanAcquireInProcess(lock);
+}
+
+// The first ownership, once `word` is taken. kNoThreadId and every id with
+// kTsanInProcessBit lie at or above that bit: a thread without an id never
+// stores kNoThreadId as the owner, where another such thread would take it
+// for its own.
+inline void BecomeOwner(RecursiveLock* lock, std::uint32_t self) {
+  if (self >= kTsanInProcessBit) {
+    BecomeOwnerSlowly(lock);
+    return;
+  }
+  lock->owner.store(self, std::memory_order_relaxed);
+  lock->depth = 1;
 }
 
 // Sleeps until the lock is ours. No spinning and no yielding first: spinning
@@ -116,18 +130,6 @@ __attribute__((noinline)) void GiveBackTellingTsan(RecursiveLock* lock) {
   GiveBack(lock);
 }
 
-// The first lock a thread takes in its life: it asks for its id, then
-// enters as every later time. Out of line, reached by a tail call.
-__attribute__((noinline)) void EnterUnnamed(void* storage) {
-  (void)FetchThreadId();
-  RecursiveLockEnter(storage);
-}
-
-__attribute__((noinline)) bool TryEnterUnnamed(void* storage) {
-  (void)FetchThreadId();
-  return RecursiveLockTryEnter(storage);
-}
-
 // The first ownership of a thread that found the word taken: the slow path
 // and the bookkeeping after it, so that Enter reaches it by a tail call.
 __attribute__((noinline)) void EnterContended(RecursiveLock* lock,
@@ -154,11 +156,9 @@ void RecursiveLockInit(void* storage) {
 void RecursiveLockDestroy(void* storage) { AsLock(storage)->~RecursiveLock(); }
 
 void RecursiveLockEnter(void* storage) {
+  // A thread that has kept no id (kNoThreadId) never finds itself the
+  // owner, and BecomeOwner names it.
   const std::uint32_t self = KeptThreadId();
-  if (self == kNoThreadId) {
-    EnterUnnamed(storage);
-    return;
-  }
   RecursiveLock* lock = AsLock(storage);
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
@@ -176,7 +176,6 @@ void RecursiveLockEnter(void* storage) {
 
 bool RecursiveLockTryEnter(void* storage) {
   const std::uint32_t self = KeptThreadId();
-  if (self == kNoThreadId) return TryEnterUnnamed(storage);
   RecursiveLock* lock = AsLock(storage);
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
