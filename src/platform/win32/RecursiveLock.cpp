@@ -44,9 +44,10 @@ void RecursiveLockLeave(void* storage) {
   CRITICAL_SECTION* section = AsCriticalSection(storage);
   // OwningThread holds the owner's id, or 0; only the owner reads its own
   // id there (the section writes it while it holds the section).
-  const HANDLE owner =
-      __atomic_load_n(&section->OwningThread, __ATOMIC_RELAXED);
-  if (owner != ULongToHandle(GetCurrentThreadId())) return;
+  if (__atomic_load_n(&section->OwningThread, __ATOMIC_RELAXED) !=
+      ULongToHandle(GetCurrentThreadId())) {
+    return;
+  }
   LeaveCriticalSection(section);
 }
 
