@@ -3,8 +3,8 @@
 // front of a futex-based mutex. Re-entry costs one relaxed load and an
 // increment; an uncontended first Enter one compare-and-swap, and the last
 // Leave one exchange. Neither makes a call on the way: the thread's name is
-// its kernel id, kept at an offset from the thread pointer, and the
-// sleeping is out of line.
+// its kernel id, kept at an offset from the thread pointer (asked for once,
+// at the thread's first lock), and the sleeping is out of line.
 //
 // The owner's name is what the gate can check cheaply. A thread that ends
 // while it owns the lock leaves it owned: the next thread has another id,
