@@ -12,14 +12,11 @@ kelvo_install_native
 # Clang and its TSan runtime (a static one, which its programs export).
 kelvo_apt_install clang libclang-rt-14-dev
 
-build="$(kelvo_preset_dir install-check)"
 kelvo_preset_build install-check
-libdir_rel=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
-
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$(kelvo_preset_dir install-check)" --prefix "$prefix" >/dev/null
 
 guarded="gate event semaphore dynamic"
 controls="control-gate control-event"
@@ -33,8 +30,8 @@ for cxx in g++ clang++; do
     log="$dir/$scenario.log"
     exit_status=0
     # Every report is counted (halt_on_error=0); the exit status is then the
-    # program's own check.
-    LD_LIBRARY_PATH="$prefix/$libdir_rel" TSAN_OPTIONS="halt_on_error=0:exitcode=0" \
+    # program's own check. The program finds the library by its run path.
+    TSAN_OPTIONS="halt_on_error=0:exitcode=0" \
       "$dir/tsan_consumer" "$scenario" 2>"$log" || exit_status=$?
     reports=$(grep -c '^WARNING: ThreadSanitizer' "$log" || true)
     verdict=ok

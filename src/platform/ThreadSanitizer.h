@@ -37,8 +37,9 @@ void __tsan_release(void* addr) __attribute__((weak));
 namespace KelvoBaseLib {
 namespace platform_internal {
 
-// True when a TSan runtime is in the process. A caller that must keep its
-// fast path free of calls tests this and annotates out of line.
+// True when a TSan runtime is in the process (it defines both functions).
+// A caller that must keep its fast path free of calls tests this and
+// annotates out of line.
 inline bool TsanInProcess() {
 #if KELVOBASELIB_HAVE_TSAN_ANNOTATIONS
   return &__tsan_release != nullptr;
@@ -47,28 +48,16 @@ inline bool TsanInProcess() {
 #endif
 }
 
-// What the calling thread did so far happens before whatever follows a
-// later TsanAcquire of `address` on any thread.
-inline void TsanRelease(const void* address) {
+// TsanRelease and TsanAcquire below, for a caller that knows TsanInProcess()
+// to be true (from a kept thread id, say): no test of their own.
+inline void TsanReleaseInProcess(const void* address) {
 #if KELVOBASELIB_HAVE_TSAN_ANNOTATIONS
-  if (&__tsan_release != nullptr) __tsan_release(const_cast<void*>(address));
+  __tsan_release(const_cast<void*>(address));
 #else
   (void)address;
 #endif
 }
 
-// Everything before the earlier TsanRelease calls on `address` happens
-// before what the calling thread does next.
-inline void TsanAcquire(const void* address) {
-#if KELVOBASELIB_HAVE_TSAN_ANNOTATIONS
-  if (&__tsan_acquire != nullptr) __tsan_acquire(const_cast<void*>(address));
-#else
-  (void)address;
-#endif
-}
-
-// TsanAcquire and TsanRelease for a caller that knows TsanInProcess() to
-// be true (from a kept thread id, say): no test of their own.
 inline void TsanAcquireInProcess(const void* address) {
 #if KELVOBASELIB_HAVE_TSAN_ANNOTATIONS
   __tsan_acquire(const_cast<void*>(address));
@@ -77,12 +66,16 @@ inline void TsanAcquireInProcess(const void* address) {
 #endif
 }
 
-inline void TsanReleaseInProcess(const void* address) {
-#if KELVOBASELIB_HAVE_TSAN_ANNOTATIONS
-  __tsan_release(const_cast<void*>(address));
-#else
-  (void)address;
-#endif
+// What the calling thread did so far happens before whatever follows a
+// later TsanAcquire of `address` on any thread.
+inline void TsanRelease(const void* address) {
+  if (TsanInProcess()) TsanReleaseInProcess(address);
+}
+
+// Everything before the earlier TsanRelease calls on `address` happens
+// before what the calling thread does next.
+inline void TsanAcquire(const void* address) {
+  if (TsanInProcess()) TsanAcquireInProcess(address);
 }
 
 }  // namespace platform_internal
