@@ -59,10 +59,24 @@ inline RecursiveLock* AsLock(void* storage) {
   return static_cast<RecursiveLock*>(storage);
 }
 
-// Whether a kept id says that TSan is in the process (ThreadId.h): a test
-// of a register, where TsanInProcess() would load a pointer.
+// With TSan in the process, a thread's kept id carries kTsanInProcessBit
+// (ThreadId.h) and the owner word holds the id without it. The fast paths'
+// comparisons of the two then never match, so the owner's every Enter and
+// Leave takes a slow path, and the slow paths tell TSan: the ordinary
+// paths pay no test of their own for it.
 inline bool TellsTsan(std::uint32_t self) {
   return (self & kTsanInProcessBit) != 0;
+}
+
+inline std::uint32_t OwnerName(std::uint32_t self) {
+  return self & ~kTsanInProcessBit;
+}
+
+// Whether a thread whose kept id failed the fast path's comparison owns the
+// lock all the same: in a process with TSan, by the owner word's name.
+inline bool OwnsTellingTsan(const RecursiveLock* lock, std::uint32_t self) {
+  return TellsTsan(self) &&
+         lock->owner.load(std::memory_order_relaxed) == OwnerName(self);
 }
 
 // The first ownership, once `word` is taken, by a thread that has kept no
@@ -71,7 +85,7 @@ inline bool TellsTsan(std::uint32_t self) {
 // came first). Out of line, so that the ordinary path has one test for both.
 __attribute__((noinline)) void BecomeOwnerSlowly(RecursiveLock* lock) {
   const std::uint32_t self = CachedThreadId();
-  lock->owner.store(self, std::memory_order_relaxed);
+  lock->owner.store(OwnerName(self), std::memory_order_relaxed);
   lock->depth = 1;
   if (TellsTsan(self)) TsanAcquireInProcess(lock);
 }
@@ -123,17 +137,40 @@ inline void GiveBack(RecursiveLock* lock) {
   }
 }
 
-// With TSan in the process, the release it is told of must come before the
-// word is free; out of line, so that Leave reaches it by a tail call.
-__attribute__((noinline)) void GiveBackTellingTsan(RecursiveLock* lock) {
-  TsanReleaseInProcess(lock);
+// One ownership goes, by its owner. With TSan in the process, the release
+// it is told of comes before the word is free.
+inline void LeaveOwned(RecursiveLock* lock, bool tellTsan) {
+  if (--lock->depth != 0) return;
+  if (tellTsan) TsanReleaseInProcess(lock);
   GiveBack(lock);
 }
 
-// The first ownership of a thread that found the word taken: the slow path
-// and the bookkeeping after it, so that Enter reaches it by a tail call.
+// A Leave whose kept id is not the owner word: by a thread that does not
+// own the lock, which is ignored, or by the owner with TSan in the process.
+// Out of line, reached by a tail call.
+__attribute__((noinline)) void LeaveSlowly(RecursiveLock* lock,
+                                           std::uint32_t self) {
+  if (OwnsTellingTsan(lock, self)) LeaveOwned(lock, true);
+}
+
+// A try that found the word taken: by another thread, or by this one with
+// TSan in the process.
+__attribute__((noinline)) bool TryEnterTaken(RecursiveLock* lock,
+                                             std::uint32_t self) {
+  if (!OwnsTellingTsan(lock, self)) return false;
+  ++lock->depth;
+  return true;
+}
+
+// The first ownership of a thread that found the word taken (or the owner's
+// re-entry with TSan in the process): the slow path and the bookkeeping
+// after it, so that Enter reaches it by a tail call.
 __attribute__((noinline)) void EnterContended(RecursiveLock* lock,
                                               std::uint32_t self) {
+  if (OwnsTellingTsan(lock, self)) {
+    ++lock->depth;
+    return;
+  }
   AcquireContended(lock);
   BecomeOwner(lock, self);
 }
@@ -187,7 +224,7 @@ bool RecursiveLockTryEnter(void* storage) {
   if (!lock->word.compare_exchange_strong(expected, kHeld,
                                           std::memory_order_acquire,
                                           std::memory_order_relaxed)) {
-    return false;
+    return TryEnterTaken(lock, self);
   }
   BecomeOwner(lock, self);
   return true;
@@ -196,16 +233,14 @@ bool RecursiveLockTryEnter(void* storage) {
 void RecursiveLockLeave(void* storage) {
   RecursiveLock* lock = AsLock(storage);
   // Reading its own id here tells a thread that it owns the lock (see the
-  // top of the file); any other value means it does not. A thread that has
-  // kept no id has never taken a lock, and kNoThreadId is never an owner.
+  // top of the file). A thread that has kept no id has never taken a lock,
+  // and kNoThreadId is never an owner.
   const std::uint32_t self = KeptThreadId();
-  if (lock->owner.load(std::memory_order_relaxed) != self) return;
-  if (--lock->depth != 0) return;
-  if (TellsTsan(self)) {
-    GiveBackTellingTsan(lock);
+  if (lock->owner.load(std::memory_order_relaxed) != self) {
+    LeaveSlowly(lock, self);
     return;
   }
-  GiveBack(lock);
+  LeaveOwned(lock, false);
 }
 
 }  // namespace platform_internal
