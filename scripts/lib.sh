@@ -6,6 +6,17 @@ KELVO_JOBS="${KELVO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 kelvo_log() { printf '==> %s\n' "$*" >&2; }
 
+# The project's version, MAJOR.MINOR.PATCH, as project() in CMakeLists.txt
+# states it: the one place it is written. Everything else (library file
+# name, package versions, symbol versions) is derived from it.
+kelvo_version() {
+  local version
+  version="$(sed -n 's/^project(KelvoBaseLib VERSION \([0-9][0-9.]*\).*/\1/p' \
+               "$KELVO_ROOT/CMakeLists.txt")"
+  [ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; return 1; }
+  echo "$version"
+}
+
 # Installs the Debian packages named that are not installed yet. The package
 # lists are refreshed once per run, only when something is missing.
 kelvo_apt_install() {
