@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: Apache-2.0
 # The shared library built inside another project (add_subdirectory,
-# FetchContent) that asked for shared libraries and installs no files of
-# this project's own (KELVOBASELIB_INSTALL=OFF): the library a program
-# loads is installed with that project's `cmake --install`, so that the
-# programs it installs run. Only the runtime part: the DLL into the program
+# FetchContent) that asked for shared libraries: what that project's
+# `cmake --install` installs must run.
+#
+# Without the library's own install rules (KELVOBASELIB_INSTALL=OFF, the
+# default there) the library a program loads is installed with that
+# project's programs: only the runtime part, the DLL into the program
 # folder, where Windows finds it, the ELF library (libKelvoBaseLib.so.1)
 # into the library folder, without headers, link or package files.
 #
@@ -14,9 +16,11 @@
 
 include(GNUInstallDirs)
 
-install(TARGETS KelvoBaseLib
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_SKIP)
+if(NOT KELVOBASELIB_INSTALL)
+  install(TARGETS KelvoBaseLib
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_SKIP)
+endif()
 
 # True in `result` when the target links the library, itself or through the
 # libraries it links (their link interface included).
