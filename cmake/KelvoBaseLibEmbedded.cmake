@@ -58,8 +58,8 @@ function(_kelvo_links_library target result)
 endfunction()
 
 # Run at the end of the top-level project's configuration, when its targets
-# all exist.
-# `relative` is the path from the program folder to the library folder.
+# all exist; `relative` is the path from the program folder to the library
+# folder.
 function(_kelvo_set_install_rpath relative)
   if(CMAKE_SKIP_RPATH OR CMAKE_SKIP_INSTALL_RPATH)
     return()

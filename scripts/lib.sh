@@ -227,13 +227,18 @@ kelvo_elf_symbols() {
 # keeps its version; a new one gets the version given, with a tilde: 1.1.0~
 # sorts below 1.1.0, so that the package of that very version already fails
 # on a symbol that is gone (dpkg-gensymbols counts a symbol as lost only in
-# a package newer than the symbol's version).
+# a package newer than the symbol's version). Each symbol is listed with its
+# version node (name@KELVOBASELIB_1.0, name@KELVOBASELIB_1.2, ...), so one
+# that moves to another node counts as gone; each node of
+# src/KelvoBaseLib.map is listed as a symbol of its own, from the version
+# that brought it.
 kelvo_debian_symbols() {
   local version="${1%\~}~" lib64="$2" lib32="$3"
   local existing="$KELVO_ROOT/debian/libkelvobaselib1.symbols"
   printf '%s\n' "libKelvoBaseLib.so.1 libkelvobaselib1 #MINVER#" \
     "* Build-Depends-Package: libkelvobaselib-dev"
-  # The version definitions themselves (KELVOBASELIB_1.0@KELVOBASELIB_1.0).
+  # The version definitions themselves (KELVOBASELIB_1.0@KELVOBASELIB_1.0,
+  # KELVOBASELIB_1.2@KELVOBASELIB_1.2, ...).
   nm -D --defined-only "$lib64" | awk 'NF == 3 && $2 == "A" { print $3 "@" $3 }' \
     | while read -r node; do
         printf ' %s %s\n' "$node" \
