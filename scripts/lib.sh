@@ -6,6 +6,17 @@ KELVO_JOBS="${KELVO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 kelvo_log() { printf '==> %s\n' "$*" >&2; }
 
+# The project's version, MAJOR.MINOR.PATCH, as project() in CMakeLists.txt
+# states it: the one place it is written. Everything else (library file
+# name, package versions, symbol versions) is derived from it.
+kelvo_version() {
+  local version
+  version="$(sed -n 's/^project(KelvoBaseLib VERSION \([0-9][0-9.]*\).*/\1/p' \
+               "$KELVO_ROOT/CMakeLists.txt")"
+  [ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; return 1; }
+  echo "$version"
+}
+
 # Installs the Debian packages named that are not installed yet. The package
 # lists are refreshed once per run, only when something is missing.
 kelvo_apt_install() {
@@ -199,13 +210,18 @@ kelvo_elf_symbols() {
 # keeps its version; a new one gets the version given, with a tilde: 1.1.0~
 # sorts below 1.1.0, so that the package of that very version already fails
 # on a symbol that is gone (dpkg-gensymbols counts a symbol as lost only in
-# a package newer than the symbol's version).
+# a package newer than the symbol's version). Each symbol is listed with its
+# version node (name@KELVOBASELIB_1.0, name@KELVOBASELIB_1.2, ...), so one
+# that moves to another node counts as gone; each node of
+# src/KelvoBaseLib.map is listed as a symbol of its own, from the version
+# that brought it.
 kelvo_debian_symbols() {
   local version="${1%\~}~" lib64="$2" lib32="$3"
   local existing="$KELVO_ROOT/debian/libkelvobaselib1.symbols"
   printf '%s\n' "libKelvoBaseLib.so.1 libkelvobaselib1 #MINVER#" \
     "* Build-Depends-Package: libkelvobaselib-dev"
-  # The version definitions themselves (KELVOBASELIB_1.0@KELVOBASELIB_1.0).
+  # The version definitions themselves (KELVOBASELIB_1.0@KELVOBASELIB_1.0,
+  # KELVOBASELIB_1.2@KELVOBASELIB_1.2, ...).
   nm -D --defined-only "$lib64" | awk 'NF == 3 && $2 == "A" { print $3 "@" $3 }' \
     | while read -r node; do
         printf ' %s %s\n' "$node" \

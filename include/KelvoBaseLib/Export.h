@@ -24,6 +24,9 @@
 #error "KelvoBaseLib's headers need GCC or Clang"
 #endif
 
+// KELVOBASELIB_STATIC is defined for the static archive, on its objects and
+// on every caller (the archive's CMake target and pkg-config file pass it
+// on): nothing is exported or imported then.
 #if defined(KELVOBASELIB_STATIC)
 #define KELVOBASELIB_API
 #elif defined(_WIN32)
