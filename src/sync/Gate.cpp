@@ -5,7 +5,7 @@
 
 namespace KelvoBaseLib {
 
-Gate::Gate() {
+Gate::Gate() noexcept {
   // The storage in the header is fixed per target; the backend's lock must
   // fit it.
   static_assert(sizeof(lock_) >= platform_internal::kRecursiveLockSize,
@@ -18,8 +18,12 @@ Gate::Gate() {
 
 Gate::~Gate() { platform_internal::RecursiveLockDestroy(lock_.bytes_); }
 
-void Gate::Lock() { platform_internal::RecursiveLockEnter(lock_.bytes_); }
+void Gate::Lock() noexcept {
+  platform_internal::RecursiveLockEnter(lock_.bytes_);
+}
 
-void Gate::Unlock() { platform_internal::RecursiveLockLeave(lock_.bytes_); }
+void Gate::Unlock() noexcept {
+  platform_internal::RecursiveLockLeave(lock_.bytes_);
+}
 
 }  // namespace KelvoBaseLib
