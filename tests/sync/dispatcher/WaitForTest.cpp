@@ -61,6 +61,11 @@ const MsCase kMsCases[] = {
     {"the longest nanoseconds", TimeoutMs(std::chrono::nanoseconds::max()),
      kForever},
     {"the longest hours", TimeoutMs(std::chrono::hours::max()), kForever},
+    // 2^57 hours are 2^64 * 28125 ms: 0 once multiplied in 64 bits.
+    {"hours whose milliseconds wrap to 0",
+     TimeoutMs(Duration<long long, std::ratio<3600>>(1LL << 57)), kForever},
+    {"minutes whose milliseconds wrap to 0",
+     TimeoutMs(Duration<long long, std::ratio<60>>(1LL << 59)), kForever},
     {"the longest unsigned milliseconds",
      TimeoutMs(Duration<unsigned long long, std::milli>(
          std::numeric_limits<unsigned long long>::max())),
