@@ -141,7 +141,7 @@ void ListVoidPtr::Erase(unsigned int index) noexcept {
 // After a growth the items lie in slots 0 to count_ - 1 and there is room
 // behind them: the push needs no wrap and no second test.
 Result ListVoidPtr::GrowAndPush(void* item, bool atFront) noexcept {
-  const Result grown = IncreaseSize();
+  Result grown = IncreaseSize();
   if (!grown.IsOK()) return grown;
   if (atFront) {
     head_ = capacity_ - 1;

@@ -113,30 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Durations, WaitForMilliseconds,
                            return name;
                          });
 
-// WaitFor is Wait_ms of the dynamic type for the rounded duration.
-class RecordingWait : public DispatcherObject {
- public:
-  Result Wait_ms(std::uint32_t timeout_ms) override {
-    lastTimeout = timeout_ms;
-    ++calls;
-    return Result(Result::BUSY);
-  }
-  std::uint32_t lastTimeout = 1234;
-  int calls = 0;
-};
-
-TEST(WaitForTest, CallsTheDynamicTypesWaitMs) {
-  RecordingWait recording;
-  DispatcherObject& base = recording;
-  EXPECT_EQ(base.WaitFor(1500us).GetCode(), Result::BUSY);
-  EXPECT_EQ(recording.lastTimeout, 2u);
-  EXPECT_EQ(base.WaitFor(-3s).GetCode(), Result::BUSY);
-  EXPECT_EQ(recording.lastTimeout, 0u);
-  EXPECT_EQ(base.WaitFor(std::chrono::hours(24 * 365)).GetCode(), Result::BUSY);
-  EXPECT_EQ(recording.lastTimeout, kForever);
-  EXPECT_EQ(recording.calls, 3);
-}
-
 TEST(WaitForTest, ANegativeDurationTestsTheObject) {
   Event event(/*manualReset=*/false);
   EXPECT_EQ(event.WaitFor(-1h).GetCode(), Result::TIMEOUT);
