@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
+#include "memory/RoutineTable.h"
 #include "platform/Config.h"
 
-#if KELVOBASELIB_HAVE_SSE2
+#if KELVOBASELIB_PROCESSOR_X86
 #include <immintrin.h>
 #define KELVO_BENCH_AVX2 1
 #else
@@ -180,13 +180,6 @@ struct ViaMemcpyPointer {
     return gMemcpyPointer(d, s, n);
   }
 };
-#if KELVOBASELIB_HAVE_SSE2
-struct ViaCopy0 {
-  static void* Copy(void* d, const void* s, std::uint32_t n) {
-    return KelvoBaseLib::MemorySSE::Copy0(d, s, n);
-  }
-};
-#endif
 #if KELVO_BENCH_AVX2
 struct ViaAvx2 {
   static void* Copy(void* d, const void* s, std::uint32_t n) {
@@ -195,8 +188,9 @@ struct ViaAvx2 {
 };
 #endif
 
-template <typename Via>
-void BM_Copy(benchmark::State& state, bool cold) {
+// `copy` over the buffers of one size and temperature.
+template <typename CopyFunction>
+void CopyLoop(benchmark::State& state, bool cold, CopyFunction copy) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   CopyBuffers buffers(size, cold);
   if (!buffers.ok()) {
@@ -205,14 +199,29 @@ void BM_Copy(benchmark::State& state, bool cold) {
   }
   std::size_t pair = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Via::Copy(buffers.destination(pair),
-                                       buffers.source(pair),
-                                       static_cast<std::uint32_t>(size)));
+    benchmark::DoNotOptimize(copy(buffers.destination(pair),
+                                  buffers.source(pair),
+                                  static_cast<std::uint32_t>(size)));
     benchmark::ClobberMemory();
     if (++pair == buffers.pairs()) pair = 0;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(size));
+}
+
+template <typename Via>
+void BM_Copy(benchmark::State& state, bool cold) {
+  CopyLoop(state, cold, &Via::Copy);
+}
+
+// A routine of the library's table, called by its address.
+void BM_CopyRow(benchmark::State& state, bool cold,
+                const KelvoBaseLib::memory_internal::CopyRow* row) {
+  if (!row->available()) {
+    state.SkipWithError("this processor does not run the routine");
+    return;
+  }
+  CopyLoop(state, cold, row->routine);
 }
 
 #if KELVO_BENCH_AVX2
@@ -291,12 +300,12 @@ class MaskBuffers {
   std::size_t offset_;
 };
 
-template <bool (*Routine)(const void*, const void*, const void*, std::uint32_t)>
-void BM_MaskAndCompare(benchmark::State& state, bool misaligned) {
+void BM_MaskAndCompare(benchmark::State& state, bool misaligned,
+                       KelvoBaseLib::Memory::MaskAndCompareRoutine routine) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const MaskBuffers buffers(size, misaligned);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Routine(buffers.first(), buffers.second(),
+    benchmark::DoNotOptimize(routine(buffers.first(), buffers.second(),
                                      buffers.third(),
                                      static_cast<std::uint32_t>(size)));
   }
@@ -338,9 +347,16 @@ bool RegisterAll() {
             ->UseRealTime();
       };
       add("Memory::Copy", &BM_Copy<ViaSlot>);
-#if KELVOBASELIB_HAVE_SSE2
-      add("MemorySSE::Copy0", &BM_Copy<ViaCopy0>);
-#endif
+      for (const auto& row : KelvoBaseLib::memory_internal::CopyRoutines()) {
+        if (row.offer == KelvoBaseLib::memory_internal::Offer::kDefault) {
+          continue;  // memcpy, measured as itself
+        }
+        benchmark::RegisterBenchmark(
+            ("Copy/" + temperature + "/" + row.name).c_str(), &BM_CopyRow, cold,
+            &row)
+            ->Arg(size)
+            ->UseRealTime();
+      }
       add("memcpy", &BM_Copy<ViaMemcpy>);
       if (size <= 8192) add("memcpyPointer", &BM_Copy<ViaMemcpyPointer>);
 #if KELVO_BENCH_AVX2
@@ -348,33 +364,33 @@ bool RegisterAll() {
 #endif
     }
   }
-  for (std::int64_t size : kMaskSizes) {
+  // Every mask-and-compare of the table beside the peers; the regions of
+  // three different alignments, as frames cut from a stream may be, at the
+  // larger sizes: a routine must not fall back to narrower loads there.
+  auto addMask = [](const std::string& name,
+                    KelvoBaseLib::Memory::MaskAndCompareRoutine routine,
+                    bool misaligned, std::int64_t size) {
     benchmark::RegisterBenchmark(
-        "MaskAndCompare/DefaultMaskAndCompare",
-        &BM_MaskAndCompare<
-            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>,
-        false)
+        ("MaskAndCompare/" + std::string(misaligned ? "misaligned/" : "") +
+         name)
+            .c_str(),
+        &BM_MaskAndCompare, misaligned, routine)
         ->Arg(size);
-    benchmark::RegisterBenchmark(
-        "MaskAndCompare/OneAccumulator",
-        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>, false)
-        ->Arg(size);
-    benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)
-        ->Arg(size);
-  }
-  // Regions of three different alignments, as frames cut from a stream may
-  // be: the routine must not fall back to narrower loads there.
-  for (std::int64_t size : {std::int64_t{64} << 10, std::int64_t{1} << 20}) {
-    benchmark::RegisterBenchmark(
-        "MaskAndCompare/misaligned/DefaultMaskAndCompare",
-        &BM_MaskAndCompare<
-            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>,
-        true)
-        ->Arg(size);
-    benchmark::RegisterBenchmark(
-        "MaskAndCompare/misaligned/OneAccumulator",
-        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>, true)
-        ->Arg(size);
+  };
+  for (bool misaligned : {false, true}) {
+    for (std::int64_t size : kMaskSizes) {
+      if (misaligned && size < (64 << 10)) continue;
+      for (const auto& row :
+           KelvoBaseLib::memory_internal::MaskAndCompareRoutines()) {
+        if (row.available()) addMask(row.name, row.routine, misaligned, size);
+      }
+      addMask("OneAccumulator", &OneAccumulatorMaskAndCompare, misaligned,
+              size);
+      if (!misaligned) {
+        benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)
+            ->Arg(size);
+      }
+    }
   }
   return true;
 }
