@@ -2,8 +2,9 @@
 // The memory routines beside their peers, all in one run:
 //   - copies: Memory::Copy as the load-time registration left it,
 //     MemorySSE::Copy0, memcpy (called directly and, at small sizes, through
-//     a function pointer), and a non-temporal copy with 32-byte AVX2
-//     stores written here as the stand-in for the machine's write bandwidth;
+//     a function pointer), and two non-temporal copies written here as the
+//     bounds of the streaming copy, with 32-byte AVX2 stores and with 16-byte
+//     SSE2 stores (the streaming copy's own width) and no prefetch;
 //     warm (the same buffers every iteration) and cold (rotating through
 //     buffers four times the size of the last-level cache);
 //   - mask-and-compare on equal data: the default routine, memcmp, and a
@@ -156,6 +157,45 @@ __attribute__((target("avx2"), noinline)) void* Avx2StreamingCopy(
   _mm_sfence();
   return destination;
 }
+
+// The bound of the streaming copy at its own width: the same head and tail,
+// 16-byte loads and non-temporal 16-byte stores four per round, a store
+// fence, and nothing else (no prefetch). What a user would write for the
+// same contract.
+__attribute__((target("sse2"), noinline)) void* Sse2StreamingCopy(
+    void* destination, const void* source, std::uint32_t count) {
+  unsigned char* to = static_cast<unsigned char*>(destination);
+  const unsigned char* from = static_cast<const unsigned char*>(source);
+  std::size_t left = count;
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(to) & 15;
+  if (misalignment != 0) {
+    const std::size_t head = std::min<std::size_t>(16 - misalignment, left);
+    std::memcpy(to, from, head);
+    to += head;
+    from += head;
+    left -= head;
+  }
+  for (; left >= 64; left -= 64, to += 64, from += 64) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i v1 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i v2 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    const __m128i v3 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), v0);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), v1);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), v2);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), v3);
+  }
+  for (; left >= 16; left -= 16, to += 16, from += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+  std::memcpy(to, from, left);
+  _mm_sfence();
+  return destination;
+}
 #endif
 
 // The ways of copying, each called as a caller would: memcpy directly, the
@@ -181,6 +221,11 @@ struct ViaMemcpyPointer {
   }
 };
 #if KELVO_BENCH_AVX2
+struct ViaSse2 {
+  static void* Copy(void* d, const void* s, std::uint32_t n) {
+    return Sse2StreamingCopy(d, s, n);
+  }
+};
 struct ViaAvx2 {
   static void* Copy(void* d, const void* s, std::uint32_t n) {
     return Avx2StreamingCopy(d, s, n);
@@ -361,6 +406,7 @@ bool RegisterAll() {
       if (size <= 8192) add("memcpyPointer", &BM_Copy<ViaMemcpyPointer>);
 #if KELVO_BENCH_AVX2
       add("AVX2Streaming", &BM_CopyAvx2);
+      add("SSE2Streaming", &BM_Copy<ViaSse2>);
 #endif
     }
   }
