@@ -89,6 +89,14 @@ const Arena& DestinationArena() {
   return arena;
 }
 
+// The mask-and-compare's second region when cold (the first and third are
+// the copies' source and destination arenas). Every arena holds 0x5A, so
+// first AND second equals third everywhere and each routine reads it all.
+const Arena& MaskArena() {
+  static const Arena arena(ArenaSize());
+  return arena;
+}
+
 // Source and destination slots: one pair when warm; when cold, as many pairs
 // as the arenas hold, visited in turn, each slot on pages of its own.
 class CopyBuffers {
@@ -102,6 +110,8 @@ class CopyBuffers {
            stride_ <= ArenaSize();
   }
   std::size_t pairs() const { return pairs_; }
+  // Where a pair's slots start in any arena.
+  std::size_t offset(std::size_t pair) const { return pair * stride_; }
   unsigned char* source(std::size_t pair) const {
     return SourceArena().bytes() + pair * stride_;
   }
@@ -358,6 +368,28 @@ void BM_MaskAndCompare(benchmark::State& state, bool misaligned,
                           static_cast<std::int64_t>(size));
 }
 
+// Cold: each call's three regions on pages of their own, rotating through
+// arenas four times the last-level cache as the cold copies do.
+void BM_MaskAndCompareCold(
+    benchmark::State& state,
+    KelvoBaseLib::Memory::MaskAndCompareRoutine routine) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  const CopyBuffers buffers(size, true);
+  if (!buffers.ok() || !MaskArena().ok()) {
+    state.SkipWithError("buffers could not be allocated");
+    return;
+  }
+  std::size_t pair = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(routine(
+        buffers.source(pair), MaskArena().bytes() + buffers.offset(pair),
+        buffers.destination(pair), static_cast<std::uint32_t>(size)));
+    if (++pair == buffers.pairs()) pair = 0;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(size));
+}
+
 void BM_Memcmp(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const MaskBuffers buffers(size);
@@ -378,7 +410,10 @@ void BM_Memcmp(benchmark::State& state) {
 const std::int64_t kCopySizes[] = {64,      256,      1024,     4096,
                                    8128,    8192,     64 << 10, 1 << 20,
                                    8 << 20, 32 << 20, 128 << 20};
-const std::int64_t kMaskSizes[] = {48, 4 << 10, 64 << 10, 1 << 20};
+// 48 bytes is the size the registration times; 4 KiB to 8 MiB, warm and
+// cold, decide the default's prefetch.
+const std::int64_t kMaskSizes[] = {48,        4 << 10, 16 << 10, 64 << 10,
+                                   256 << 10, 1 << 20, 4 << 20,  8 << 20};
 
 bool RegisterAll() {
   for (bool cold : {false, true}) {
@@ -423,15 +458,30 @@ bool RegisterAll() {
         &BM_MaskAndCompare, misaligned, routine)
         ->Arg(size);
   };
+  for (std::int64_t size : kMaskSizes) {
+    if (size < (4 << 10)) continue;
+    auto addCold = [size](const std::string& name,
+                          KelvoBaseLib::Memory::MaskAndCompareRoutine routine) {
+      benchmark::RegisterBenchmark(("MaskAndCompare/cold/" + name).c_str(),
+                                   &BM_MaskAndCompareCold, routine)
+          ->Arg(size)
+          ->UseRealTime();
+    };
+    for (const auto& row :
+         KelvoBaseLib::memory_internal::MaskAndCompareRoutines()) {
+      if (row.available()) addCold(row.name, row.routine);
+    }
+  }
   for (bool misaligned : {false, true}) {
     for (std::int64_t size : kMaskSizes) {
-      if (misaligned && size < (64 << 10)) continue;
+      if (misaligned && size != (64 << 10) && size != (1 << 20)) continue;
       for (const auto& row :
            KelvoBaseLib::memory_internal::MaskAndCompareRoutines()) {
         if (row.available()) addMask(row.name, row.routine, misaligned, size);
       }
       addMask("OneAccumulator", &OneAccumulatorMaskAndCompare, misaligned,
               size);
+
       if (!misaligned) {
         benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)
             ->Arg(size);

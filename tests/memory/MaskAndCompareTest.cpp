@@ -143,7 +143,7 @@ TEST_P(MaskAndCompareTest, FindsEveryMismatchInsideTheComparedBytes) {
   }
 }
 
-// Counts from 256 KiB on take the rounds that prefetch ahead: a mismatch at
+// Large counts, many whole rounds: a mismatch at
 // the start, inside, in the last rounds and in what they leave, and in the
 // odd last byte (not compared), over aligned and misaligned regions.
 TEST_P(MaskAndCompareTest, FindsMismatchesInLargeCounts) {
