@@ -5,6 +5,7 @@
 
 #include "memory/RoutineTable.h"
 
+#include "memory/MaskAndCompareSimd.h"
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
 #include "platform/Config.h"
@@ -37,6 +38,18 @@ constexpr CopyRow kCopyRows[] = {
 constexpr MaskAndCompareRow kMaskAndCompareRows[] = {
     {"DefaultMaskAndCompare", &DefaultMaskAndCompare, false, &Always,
      Offer::kDefault},
+#if KELVOBASELIB_HAVE_SSE2
+    {"MaskAndCompareSse2", &MaskAndCompareSse2, true,
+     &ProcessorHas<ProcessorFeature::kSse2>, Offer::kToCallers},
+#endif
+#if KELVOBASELIB_HAVE_AVX2
+    {"MaskAndCompareAvx2", &MaskAndCompareAvx2, true,
+     &ProcessorHas<ProcessorFeature::kAvx2>, Offer::kToCallers},
+#endif
+#if KELVOBASELIB_HAVE_AVX512
+    {"MaskAndCompareAvx512", &MaskAndCompareAvx512, true,
+     &ProcessorHas<ProcessorFeature::kAvx512>, Offer::kToCallers},
+#endif
 };
 
 template <typename Routine, std::size_t kCount>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MemoryRoutines.h"
 
+#include <chrono>
+#include <vector>
+
 #include "memory/MemoryInternal.h"
 #include "memory/RoutineTable.h"
 
@@ -51,6 +54,44 @@ int RegisterCallerRoutines() {
                          &KelvoBaseLib::Memory::RegisterCopy) +
          RegisterOffered(internal::MaskAndCompareRoutines(),
                          &KelvoBaseLib::Memory::RegisterMaskAndCompare);
+}
+
+const char* ChooseMaskAndCompareFor(std::uint32_t count) {
+  using Clock = std::chrono::steady_clock;
+  using KelvoBaseLib::Memory::MaskAndCompareRoutine;
+  constexpr int kPasses = 5;
+  constexpr int kCallsPerPass = 64;
+  // Equal regions (first AND all ones equals first), so every routine reads
+  // every byte; warm after the first pass, as a frame just written is.
+  std::vector<unsigned char> first(count, 0x5A);
+  std::vector<unsigned char> second(count, 0xFF);
+  std::vector<unsigned char> third(count, 0x5A);
+  std::vector<MaskAndCompareRoutine> candidates = {
+      KelvoBaseLib::Memory::MaskAndCompare};
+  for (const internal::MaskAndCompareRow& row :
+       internal::MaskAndCompareRoutines()) {
+    if (row.available()) candidates.push_back(row.routine);
+  }
+  MaskAndCompareRoutine fastest = candidates.front();
+  Clock::duration best = Clock::duration::max();
+  for (MaskAndCompareRoutine routine : candidates) {
+    MaskAndCompareRoutine volatile selected = routine;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      const Clock::time_point start = Clock::now();
+      bool all = true;
+      for (int call = 0; call < kCallsPerPass; ++call) {
+        all = selected(first.data(), second.data(), third.data(), count) && all;
+      }
+      const Clock::duration elapsed = Clock::now() - start;
+      // Equal data: a routine that says otherwise is not taken.
+      if (all && elapsed < best) {
+        best = elapsed;
+        fastest = routine;
+      }
+    }
+  }
+  KelvoBaseLib::Memory::MaskAndCompare = fastest;
+  return MaskAndCompareRoutineName(fastest);
 }
 
 }  // namespace kelvo

@@ -28,6 +28,16 @@ std::uint32_t CopyBestTime();
 // first. Returns how many it registered (0 on a second call).
 int RegisterCallerRoutines();
 
+// Where the registration's 48-byte measurement cannot tell the routines
+// apart (on a counter of 10 ns it rarely can), picks the mask-and-compare
+// for blocks of `count` bytes by timing them there: the routine in
+// Memory::MaskAndCompare and every routine of the library's table that this
+// processor runs, each over the same three regions, the fastest of several
+// passes. Stores the fastest into Memory::MaskAndCompare (a caller's direct
+// store: the best times stay as they are) and returns its name. Call it
+// before other threads use the slots.
+const char* ChooseMaskAndCompareFor(std::uint32_t count);
+
 }  // namespace kelvo
 
 #endif  // KELVO_TOOLS_KELVO_MEMORYROUTINES_H_
