@@ -236,22 +236,9 @@ for frames, size, threads in ((100000, 4096, 1), (100000, 4096, 4), (4000, 1 << 
 # ---------------------------------------------------------------------------
 # Against the bounds: the best a user could write for the same work on this
 # machine, measured in the same run. A row's fraction is our speed over the
-# bound's (the fastest of its benchmarks when it names several).
-
-
-class BoundRow:
-    def __init__(self, family, what, ours, bounds, bound_label, kind=TIME, target=None,
-                 wording=""):
-        self.family = family
-        self.what = what
-        self.ours = ours
-        self.bounds = bounds
-        self.bound_label = bound_label
-        self.kind = kind
-        self.target = target
-        self.wording = wording
-
-
+# bound's (the fastest of its benchmarks when it names several). A Row whose
+# peer is the list of the bound's benchmarks.
+BoundRow = Row
 BOUND_ROWS = []
 for size in (1 << 20, 8 << 20, 32 << 20, 128 << 20):
     BOUND_ROWS.append(BoundRow(
@@ -415,11 +402,11 @@ def bound_rows(medians):
     lines = []
     for row in BOUND_ROWS:
         ours = medians.get(row.ours)
-        bounds = [medians[name] for name in row.bounds if name in medians]
+        bounds = [medians[name] for name in row.peer if name in medians]
         target = ("%.2f (%s)" % (row.target, row.wording)) if row.target is not None else ""
         if ours is None or not bounds:
             lines.append("| %s | %s | %s | not measured | | | %s | |" %
-                         (row.family, row.what, row.bound_label, target))
+                         (row.family, row.what, row.peer_label, target))
             continue
         ours_value = value(ours, row.kind)
         best = max(bounds, key=lambda entry: ratio(value(entry, row.kind), ours_value,
@@ -427,7 +414,7 @@ def bound_rows(medians):
         bound_value = value(best, row.kind)
         measured = ratio(ours_value, bound_value, row.kind)
         lines.append("| %s | %s | %s | %s | %s | %s | %s | %s |" %
-                     (row.family, row.what, row.bound_label, show_value(ours_value, row.kind),
+                     (row.family, row.what, row.peer_label, show_value(ours_value, row.kind),
                       show_value(bound_value, row.kind), show_ratio(measured), target,
                       verdict(measured, row.target)))
     return lines

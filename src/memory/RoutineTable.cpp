@@ -28,27 +28,27 @@ bool ProcessorHas() {
 constexpr CopyRow kCopyRows[] = {
     // memcpy may use SIMD registers (Memory.h says what that means for
     // CopyNoFpu, which starts with it all the same).
-    {"DefaultCopy", &DefaultCopy, true, &Always, Offer::kDefault},
+    {"DefaultCopy", &DefaultCopy, &Always, true, Offer::kDefault},
 #if KELVOBASELIB_HAVE_SSE2
-    {"MemorySSE::Copy0", &MemorySSE::Copy0, true,
-     &ProcessorHas<ProcessorFeature::kSse2>, Offer::kAtLoad},
+    {"MemorySSE::Copy0", &MemorySSE::Copy0,
+     &ProcessorHas<ProcessorFeature::kSse2>, true, Offer::kAtLoad},
 #endif
 };
 
 constexpr MaskAndCompareRow kMaskAndCompareRows[] = {
-    {"DefaultMaskAndCompare", &DefaultMaskAndCompare, false, &Always,
+    {"DefaultMaskAndCompare", &DefaultMaskAndCompare, &Always, false,
      Offer::kDefault},
 #if KELVOBASELIB_HAVE_SSE2
-    {"MaskAndCompareSse2", &MaskAndCompareSse2, true,
-     &ProcessorHas<ProcessorFeature::kSse2>, Offer::kToCallers},
+    {"MaskAndCompareSse2", &MaskAndCompareSse2,
+     &ProcessorHas<ProcessorFeature::kSse2>, true, Offer::kToCallers},
 #endif
 #if KELVOBASELIB_HAVE_AVX2
-    {"MaskAndCompareAvx2", &MaskAndCompareAvx2, true,
-     &ProcessorHas<ProcessorFeature::kAvx2>, Offer::kToCallers},
+    {"MaskAndCompareAvx2", &MaskAndCompareAvx2,
+     &ProcessorHas<ProcessorFeature::kAvx2>, true, Offer::kToCallers},
 #endif
 #if KELVOBASELIB_HAVE_AVX512
-    {"MaskAndCompareAvx512", &MaskAndCompareAvx512, true,
-     &ProcessorHas<ProcessorFeature::kAvx512>, Offer::kToCallers},
+    {"MaskAndCompareAvx512", &MaskAndCompareAvx512,
+     &ProcessorHas<ProcessorFeature::kAvx512>, true, Offer::kToCallers},
 #endif
 };
 

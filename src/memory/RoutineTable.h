@@ -20,7 +20,7 @@ namespace KelvoBaseLib {
 namespace memory_internal {
 
 // Who puts a routine into the slots.
-enum class Offer {
+enum class Offer : unsigned char {
   kDefault,    // the slots start with it
   kAtLoad,     // the load-time registration offers it
   kToCallers,  // built for callers to register (the kelvo tool does)
@@ -30,9 +30,9 @@ template <typename Routine>
 struct RoutineRow {
   const char* name;  // also the name passed to the registration
   Routine routine;
-  bool usesFpu;  // the registration's `usesFpu`
   // True when this processor (and its operating system) runs the routine.
   bool (*available)();
+  bool usesFpu;  // the registration's `usesFpu`
   Offer offer;
 };
 
@@ -45,7 +45,10 @@ struct RoutineTable {
   const RoutineRow<Routine>* first;
   std::size_t count;
 
+  // Named as range-for wants them.
+  // NOLINTNEXTLINE(readability-identifier-naming)
   const RoutineRow<Routine>* begin() const { return first; }
+  // NOLINTNEXTLINE(readability-identifier-naming)
   const RoutineRow<Routine>* end() const { return first + count; }
 };
 
