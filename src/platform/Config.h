@@ -18,12 +18,13 @@
 #ifndef KELVOBASELIB_SRC_PLATFORM_CONFIG_H_
 #define KELVOBASELIB_SRC_PLATFORM_CONFIG_H_
 
-#if defined(KELVOBASELIB_HAVE_SSE2) || defined(KELVOBASELIB_HAVE_FUTEX) || \
-    defined(KELVOBASELIB_GENERAL_REGS_ONLY) ||                             \
-    defined(KELVOBASELIB_PLATFORM_WIN32) ||                                \
-    defined(KELVOBASELIB_PLATFORM_LINUX) ||                                \
-    defined(KELVOBASELIB_PROCESSOR_X86) ||                                 \
-    defined(KELVOBASELIB_PROCESSOR_AARCH64) ||                             \
+#if defined(KELVOBASELIB_HAVE_SSE2) || defined(KELVOBASELIB_HAVE_FUTEX) ||  \
+    defined(KELVOBASELIB_HAVE_AVX2) || defined(KELVOBASELIB_HAVE_AVX512) || \
+    defined(KELVOBASELIB_GENERAL_REGS_ONLY) ||                              \
+    defined(KELVOBASELIB_PLATFORM_WIN32) ||                                 \
+    defined(KELVOBASELIB_PLATFORM_LINUX) ||                                 \
+    defined(KELVOBASELIB_PROCESSOR_X86) ||                                  \
+    defined(KELVOBASELIB_PROCESSOR_AARCH64) ||                              \
     defined(KELVOBASELIB_LITTLE_ENDIAN)
 #error \
     "Config.h decides the KELVOBASELIB_HAVE_*, _PLATFORM_*, _PROCESSOR_* and _LITTLE_ENDIAN macros itself"
@@ -70,6 +71,15 @@
 // The streaming copy exists (GCC and Clang emit SSE2 for single functions),
 // and the load-time registration asks the processor whether it may run it.
 #define KELVOBASELIB_HAVE_SSE2 KELVOBASELIB_PROCESSOR_X86
+
+// The AVX2 and AVX-512 (F and BW) mask-and-compare candidates exist, each
+// function compiled for its instruction set with a target attribute, so the
+// library's baseline stays as it is. Not on Windows: GCC for Windows does
+// not align the stack for 32- and 64-byte spills (GCC bug 54412), which
+// would fault in those functions.
+#define KELVOBASELIB_HAVE_AVX2 \
+  (KELVOBASELIB_PROCESSOR_X86 && KELVOBASELIB_PLATFORM_LINUX)
+#define KELVOBASELIB_HAVE_AVX512 KELVOBASELIB_HAVE_AVX2
 
 // The attribute that restricts a function to general-purpose registers, as
 // the no-FPU routines need. GCC (x86 and AArch64) and Clang on x86 take

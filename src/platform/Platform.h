@@ -44,8 +44,14 @@ void RecursiveLockLeave(void* storage);
 // on Linux). Only differences between readings mean anything.
 std::uint64_t MonotonicTicks();
 
-// True when the processor and the operating system support SSE2.
-bool ProcessorHasSse2();
+// The instruction sets the memory routines may be built for. kAvx512 stands
+// for the foundation and the byte and word instructions (AVX-512F and BW).
+enum class ProcessorFeature { kSse2, kAvx2, kAvx512 };
+
+// True when the processor has `feature` and the operating system saves the
+// registers it uses; false for a feature this target builds nothing for
+// (Config.h: KELVOBASELIB_HAVE_SSE2, _AVX2, _AVX512).
+bool ProcessorHas(ProcessorFeature feature);
 
 // ---------------------------------------------------------------------------
 // Waitable kernel objects. A handle is opaque; null stands for an object

@@ -41,13 +41,38 @@ TEST(PlatformClockTest, TicksReadOnAnotherThreadFollowEarlierOnes) {
   EXPECT_GE(MonotonicTicks(), there);
 }
 
-TEST(PlatformProcessorTest, Sse2AnswerMatchesTheProcessor) {
-#if KELVOBASELIB_HAVE_SSE2
-  __builtin_cpu_init();
-  EXPECT_EQ(ProcessorHasSse2(), __builtin_cpu_supports("sse2") != 0);
+// Each answer is the processor's where the target builds for the feature,
+// and false where it builds nothing for it.
+TEST(PlatformProcessorTest, AnswersMatchTheProcessor) {
+  struct FeatureCase {
+    ProcessorFeature feature;
+    bool built;
+    bool (*processorHas)();
+  };
+  const FeatureCase cases[] = {
+#if KELVOBASELIB_PROCESSOR_X86
+    {ProcessorFeature::kSse2, KELVOBASELIB_HAVE_SSE2,
+     [] { return __builtin_cpu_supports("sse2") != 0; }},
+    {ProcessorFeature::kAvx2, KELVOBASELIB_HAVE_AVX2,
+     [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {ProcessorFeature::kAvx512, KELVOBASELIB_HAVE_AVX512,
+     [] {
+       return __builtin_cpu_supports("avx512f") != 0 &&
+              __builtin_cpu_supports("avx512bw") != 0;
+     }},
 #else
-  EXPECT_FALSE(ProcessorHasSse2());
+    {ProcessorFeature::kSse2, false, nullptr},
+    {ProcessorFeature::kAvx2, false, nullptr},
+    {ProcessorFeature::kAvx512, false, nullptr},
 #endif
+  };
+#if KELVOBASELIB_PROCESSOR_X86
+  __builtin_cpu_init();
+#endif
+  for (const FeatureCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.feature));
+    EXPECT_EQ(ProcessorHas(c.feature), c.built && c.processorHas());
+  }
 }
 
 class PlatformLockTest : public ::testing::Test {

@@ -23,7 +23,10 @@ KELVOBASELIB_CALLER_INLINE_BEGIN
 // puts a compare and a conditional move on the chain from one pop's head to
 // the next, which costs a fifth of a queue loop's speed. GCC makes a select
 // of a plain hint and keeps the branch for a probability; Clang keeps the
-// branch for a plain hint and lays a probability out badly.
+// branch for a plain hint and lays a probability out badly. The pushes'
+// test for room takes the plain hint on both: with the probability GCC -O3
+// laid the path that does not grow out of the loop, and a caller that tests
+// the returned Result ran at two thirds of std::deque.
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 9
 #define KELVOBASELIB_LIST_RARELY(condition) \
   __builtin_expect_with_probability((condition), 0, 0.001)
@@ -47,7 +50,7 @@ KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) noexcept {
   std::uint32_t count = count_;
   std::uint32_t head = head_;
   unsigned long code = Result::OK;
-  if (!KELVOBASELIB_LIST_RARELY(count >= capacity_)) {
+  if (__builtin_expect(count < capacity_, 1)) {
     std::size_t slot = static_cast<std::size_t>(head) + count;
     if (slot >= capacity_) slot -= capacity_;
     storage_[slot] = item;
@@ -69,7 +72,7 @@ KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushFront(void* item) noexcept {
   std::uint32_t count = count_;
   std::uint32_t head = head_;
   unsigned long code = Result::OK;
-  if (!KELVOBASELIB_LIST_RARELY(count >= capacity_)) {
+  if (__builtin_expect(count < capacity_, 1)) {
     head = (head == 0 ? capacity_ : head) - 1;
     storage_[head] = item;
     ++count;
