@@ -8,8 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <new>
 
 namespace {
 
@@ -26,17 +28,80 @@ struct ListOps {
   static void PushBack(Container& list, void* item) {
     (void)list.PushBack(item);
   }
+  // As a caller pushes: the Result tested ([[nodiscard]]).
+  static bool CheckedPushBack(Container& list, void* item) {
+    return list.PushBack(item).IsOK();
+  }
   static void* PopFront(Container& list) { return list.PopFront(); }
 };
 
 struct DequeOps {
   using Container = std::deque<void*>;
   static void PushBack(Container& deque, void* item) { deque.push_back(item); }
+  static bool CheckedPushBack(Container& deque, void* item) {
+    deque.push_back(item);
+    return true;
+  }
   static void* PopFront(Container& deque) {
     void* item = deque.front();
     deque.pop_front();
     return item;
   }
+};
+
+// The bound: the ring a user would write for a queue of pointers, with a
+// power-of-two capacity that doubles when full, so that a slot is a mask
+// away; a push reports whether it could grow.
+class PointerRing {
+ public:
+  PointerRing() = default;
+  PointerRing(const PointerRing&) = delete;
+  PointerRing& operator=(const PointerRing&) = delete;
+  ~PointerRing() { delete[] slots_; }
+
+  bool PushBack(void* item) {
+    if (count_ == capacity_ && !Grow()) return false;
+    slots_[(head_ + count_) & (capacity_ - 1)] = item;
+    ++count_;
+    return true;
+  }
+  void* PopFront() {
+    void* const item = slots_[head_];
+    head_ = (head_ + 1) & (capacity_ - 1);
+    --count_;
+    return item;
+  }
+
+ private:
+  bool Grow() {
+    const std::size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
+    void** slots = new (std::nothrow) void*[capacity];
+    if (slots == nullptr) return false;
+    for (std::size_t i = 0; i < count_; ++i) {
+      slots[i] = slots_[(head_ + i) & (capacity_ - 1)];
+    }
+    delete[] slots_;
+    slots_ = slots;
+    capacity_ = capacity;
+    head_ = 0;
+    return true;
+  }
+
+  void** slots_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+struct RingOps {
+  using Container = PointerRing;
+  static void PushBack(Container& ring, void* item) {
+    (void)ring.PushBack(item);
+  }
+  static bool CheckedPushBack(Container& ring, void* item) {
+    return ring.PushBack(item);
+  }
+  static void* PopFront(Container& ring) { return ring.PopFront(); }
 };
 
 // One PushBack and one PopFront per iteration, with range(0) items held. The
@@ -62,6 +127,32 @@ __attribute__((aligned(64))) void BM_SteadyQueue(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_SteadyQueue, ListOps)->Arg(1)->Arg(100)->Arg(10000);
 BENCHMARK_TEMPLATE(BM_SteadyQueue, DequeOps)->Arg(1)->Arg(100)->Arg(10000);
+
+// The queue as a caller writes it: every push's result checked, in a plain
+// benchmark function (no alignment of its own, wherever the linker put it).
+template <typename Ops>
+void BM_CheckedQueue(benchmark::State& state) {
+  typename Ops::Container queue;
+  const std::int64_t depth = state.range(0);
+  for (std::int64_t n = 0; n < depth; ++n) {
+    if (!Ops::CheckedPushBack(queue, Item(n))) {
+      state.SkipWithError("a push failed");
+      return;
+    }
+  }
+  std::int64_t next = depth;
+  for (auto _ : state) {
+    if (!Ops::CheckedPushBack(queue, Item(next++))) {
+      state.SkipWithError("a push failed");
+      break;
+    }
+    benchmark::DoNotOptimize(Ops::PopFront(queue));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_TEMPLATE(BM_CheckedQueue, ListOps)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_CheckedQueue, DequeOps)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_CheckedQueue, RingOps)->Arg(1)->Arg(100)->Arg(10000);
 
 // The Result that every push returns, made and dropped on its own: the part
 // of a push's cost that lies outside the list.

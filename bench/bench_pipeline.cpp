@@ -7,12 +7,14 @@
 // Same frame counts, sizes, patterns and threads; every thread of a stream
 // pinned to a processor of its own, since unpinned runs swing by up to 3x.
 // Each iteration is one stream, timed from the threads' start to the last
-// frame checked; the rate is frames per second.
+// frame checked; the rate is frames per second. The bound beside them: the
+// tool's copies and checks over spinning single-producer rings.
 
 #include <KelvoBaseLib/Memory.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -87,6 +89,22 @@ struct Stamp {
 constexpr std::uint32_t kStampSize = sizeof(Stamp);
 constexpr std::uint32_t kPatternCount = 4;
 constexpr std::uint32_t kSpareFrames = 4;
+
+// The tool's four patterns (xorshift32 after the stamp).
+bool MakePatterns(kelvo::AlignedBuffer (&patterns)[kPatternCount],
+                  std::uint32_t size) {
+  std::uint32_t state = 0x9E3779B9u;
+  for (kelvo::AlignedBuffer& pattern : patterns) {
+    if (!pattern.Allocate(size, 0)) return false;
+    for (std::uint32_t i = kStampSize; i < size; ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      pattern.Data()[i] = static_cast<unsigned char>(state);
+    }
+  }
+  return true;
+}
 
 struct StdFrame {
   kelvo::AlignedBuffer buffer;
@@ -179,16 +197,7 @@ StdRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
                       std::uint32_t producers, std::uint32_t consumers) {
   StdRun run;
   kelvo::AlignedBuffer patterns[kPatternCount];
-  std::uint32_t state = 0x9E3779B9u;  // xorshift32, as the tool's patterns
-  for (kelvo::AlignedBuffer& pattern : patterns) {
-    if (!pattern.Allocate(size, 0)) return run;
-    for (std::uint32_t i = kStampSize; i < size; ++i) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      pattern.Data()[i] = static_cast<unsigned char>(state);
-    }
-  }
+  if (!MakePatterns(patterns, size)) return run;
   StdPool pool(producers + consumers + kSpareFrames, size);
   if (!pool.ok()) return run;
   StdQueue queue;
@@ -256,6 +265,133 @@ StdRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
 }
 
 // ---------------------------------------------------------------------------
+// The bound: the tool's copies and checks (Memory::Copy to fill,
+// Memory::MaskAndCompare over the same check blocks and masks) with nothing
+// between the threads but a spinning single-producer, single-consumer ring
+// per producer and consumer pair, each slot a frame of its own: what the
+// stream costs without a pool, a lock, a semaphore or a release message.
+
+void SpinPause() {
+#if KELVOBASELIB_PROCESSOR_X86
+  __builtin_ia32_pause();
+#endif
+}
+
+class SpinRing {
+ public:
+  bool Make(std::uint32_t slots, std::uint32_t size) {
+    frames_.resize(slots);
+    for (kelvo::AlignedBuffer& frame : frames_) {
+      if (!frame.Allocate(size, 0)) return false;
+    }
+    return true;
+  }
+  // The producer's next free frame, once the consumer has given it back.
+  unsigned char* Free() {
+    const std::uint32_t at = produced_.load(std::memory_order_relaxed);
+    while (at - consumed_.load(std::memory_order_acquire) == frames_.size()) {
+      SpinPause();
+    }
+    return frames_[at % frames_.size()].Data();
+  }
+  void Publish() {
+    produced_.store(produced_.load(std::memory_order_relaxed) + 1,
+                    std::memory_order_release);
+  }
+  // The consumer's next full frame.
+  const unsigned char* Full() {
+    const std::uint32_t at = consumed_.load(std::memory_order_relaxed);
+    while (produced_.load(std::memory_order_acquire) == at) SpinPause();
+    return frames_[at % frames_.size()].Data();
+  }
+  void GiveBack() {
+    consumed_.store(consumed_.load(std::memory_order_relaxed) + 1,
+                    std::memory_order_release);
+  }
+
+ private:
+  std::vector<kelvo::AlignedBuffer> frames_;
+  alignas(64) std::atomic<std::uint32_t> produced_{0};
+  alignas(64) std::atomic<std::uint32_t> consumed_{0};
+};
+
+StdRun RunBoundPipeline(std::uint32_t frames, std::uint32_t size,
+                        std::uint32_t pairs) {
+  namespace Memory = KelvoBaseLib::Memory;
+  StdRun run;
+  kelvo::AlignedBuffer patterns[kPatternCount];
+  if (!MakePatterns(patterns, size)) return run;
+  const std::uint32_t block = std::min(size, kelvo::kPipelineCheckBlock);
+  kelvo::AlignedBuffer firstMask;
+  kelvo::AlignedBuffer mask;
+  if (!firstMask.Allocate(block, 0xFF) || !mask.Allocate(block, 0xFF)) {
+    return run;
+  }
+  std::memset(firstMask.Data(), 0, kStampSize);
+  // The tool's pool, shared out among the rings.
+  std::vector<SpinRing> rings(pairs);
+  for (SpinRing& ring : rings) {
+    if (!ring.Make((2 * pairs + kSpareFrames) / pairs, size)) return run;
+  }
+  std::unique_ptr<std::atomic<unsigned char>[]> seen(
+      new std::atomic<unsigned char>[frames]());
+  std::atomic<std::uint64_t> verified{0};
+
+  auto produce = [&](std::uint32_t pair) {
+    SpinRing& ring = rings[pair];
+    for (std::uint32_t number = pair; number < frames; number += pairs) {
+      unsigned char* data = ring.Free();
+      Memory::Copy(data, patterns[number % kPatternCount].Data(), size);
+      const Stamp stamp = {number, ~number};
+      std::memcpy(data, &stamp, kStampSize);
+      ring.Publish();
+    }
+  };
+  auto consume = [&](std::uint32_t pair) {
+    SpinRing& ring = rings[pair];
+    for (std::uint32_t number = pair; number < frames; number += pairs) {
+      const unsigned char* data = ring.Full();
+      Stamp stamp;
+      std::memcpy(&stamp, data, kStampSize);
+      bool intact = stamp.check == ~stamp.number && stamp.number < frames;
+      if (intact) {
+        const unsigned char* expected =
+            patterns[stamp.number % kPatternCount].Data();
+        for (std::uint32_t offset = 0; offset < size; offset += block) {
+          intact =
+              Memory::MaskAndCompare(
+                  data + offset, offset == 0 ? firstMask.Data() : mask.Data(),
+                  expected + offset, std::min(block, size - offset)) &&
+              intact;
+        }
+      }
+      if (intact && seen[stamp.number].exchange(1) == 0) {
+        verified.fetch_add(1);
+      }
+      ring.GiveBack();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  const Clock::time_point start = Clock::now();
+  for (std::uint32_t i = 0; i < 2 * pairs; ++i) {
+    threads.emplace_back([&, i] {
+      Pin(i);
+      if (i < pairs) {
+        consume(i);
+      } else {
+        produce(i - pairs);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.verified = verified.load();
+  run.ok = run.verified == frames;
+  return run;
+}
+
+// ---------------------------------------------------------------------------
 // The benchmarks: arguments frames, frame size, producers, consumers.
 
 // The frame size as the tool's stream records make it (whole lines).
@@ -303,6 +439,9 @@ void BM_Pipeline_Kelvo(benchmark::State& state) {
   config.consumers = static_cast<std::uint32_t>(state.range(3));
   config.threadStarted = &Pin;
   if (!EnoughProcessors(state, config.producers + config.consumers)) return;
+  // As the tool starts a stream: the library's routines for callers
+  // registered, the check's routine chosen for this frame size.
+  const char* check = kelvo::PreparePipelineRoutines(config.frameSize);
   Rate rate(config.frames);
   for (auto _ : state) {
     const kelvo::PipelineReport report = kelvo::RunPipeline(config);
@@ -313,8 +452,11 @@ void BM_Pipeline_Kelvo(benchmark::State& state) {
     rate.Record(state, report.seconds);
   }
   rate.Report(state);
-  // The load-time registration chose in this process: say what fills.
-  state.SetLabel(kelvo::CopyRoutineName(KelvoBaseLib::Memory::Copy));
+  // The load-time registration chose the fill in this process, and the
+  // preparation the check: say which.
+  state.SetLabel(
+      std::string(kelvo::CopyRoutineName(KelvoBaseLib::Memory::Copy)) + ", " +
+      check);
 }
 
 void BM_Pipeline_Std(benchmark::State& state) {
@@ -336,6 +478,32 @@ void BM_Pipeline_Std(benchmark::State& state) {
   rate.Report(state);
 }
 
+// Pairs of a producer and a consumer only: one ring each.
+void BM_Pipeline_Bound(benchmark::State& state) {
+  const auto frames = static_cast<std::uint32_t>(state.range(0));
+  const std::uint32_t size =
+      PayloadSize(static_cast<std::uint32_t>(state.range(1)));
+  const auto producers = static_cast<std::uint32_t>(state.range(2));
+  const auto consumers = static_cast<std::uint32_t>(state.range(3));
+  if (producers != consumers) {
+    state.SkipWithError("the bound pairs each producer with a consumer");
+    return;
+  }
+  if (!EnoughProcessors(state, producers + consumers)) return;
+  const char* check = kelvo::PreparePipelineRoutines(size);
+  Rate rate(frames);
+  for (auto _ : state) {
+    const StdRun run = RunBoundPipeline(frames, size, producers);
+    if (!run.ok) {
+      state.SkipWithError("the stream did not deliver every frame intact");
+      return;
+    }
+    rate.Record(state, run.seconds);
+  }
+  rate.Report(state);
+  state.SetLabel(check);
+}
+
 // 4 KiB frames at 1+1 and 4+4 threads, 1 MiB frames at 2+2.
 void PipelineArguments(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"frames", "size", "producers", "consumers"})
@@ -348,5 +516,6 @@ void PipelineArguments(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_Pipeline_Kelvo)->Apply(PipelineArguments);
 BENCHMARK(BM_Pipeline_Std)->Apply(PipelineArguments);
+BENCHMARK(BM_Pipeline_Bound)->Apply(PipelineArguments);
 
 }  // namespace

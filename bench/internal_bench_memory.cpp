@@ -2,8 +2,9 @@
 // The memory routines beside their peers, all in one run:
 //   - copies: Memory::Copy as the load-time registration left it,
 //     MemorySSE::Copy0, memcpy (called directly and, at small sizes, through
-//     a function pointer), and a non-temporal copy with 32-byte AVX2
-//     stores written here as the stand-in for the machine's write bandwidth;
+//     a function pointer), and two non-temporal copies written here as the
+//     bounds of the streaming copy, with 32-byte AVX2 stores and with 16-byte
+//     SSE2 stores (the streaming copy's own width) and no prefetch;
 //     warm (the same buffers every iteration) and cold (rotating through
 //     buffers four times the size of the last-level cache);
 //   - mask-and-compare on equal data: the default routine, memcmp, and a
@@ -25,10 +26,10 @@
 #include <vector>
 
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
+#include "memory/RoutineTable.h"
 #include "platform/Config.h"
 
-#if KELVOBASELIB_HAVE_SSE2
+#if KELVOBASELIB_PROCESSOR_X86
 #include <immintrin.h>
 #define KELVO_BENCH_AVX2 1
 #else
@@ -88,6 +89,14 @@ const Arena& DestinationArena() {
   return arena;
 }
 
+// The mask-and-compare's second region when cold (the first and third are
+// the copies' source and destination arenas). Every arena holds 0x5A, so
+// first AND second equals third everywhere and each routine reads it all.
+const Arena& MaskArena() {
+  static const Arena arena(ArenaSize());
+  return arena;
+}
+
 // Source and destination slots: one pair when warm; when cold, as many pairs
 // as the arenas hold, visited in turn, each slot on pages of its own.
 class CopyBuffers {
@@ -101,6 +110,8 @@ class CopyBuffers {
            stride_ <= ArenaSize();
   }
   std::size_t pairs() const { return pairs_; }
+  // Where a pair's slots start in any arena.
+  std::size_t offset(std::size_t pair) const { return pair * stride_; }
   unsigned char* source(std::size_t pair) const {
     return SourceArena().bytes() + pair * stride_;
   }
@@ -156,6 +167,45 @@ __attribute__((target("avx2"), noinline)) void* Avx2StreamingCopy(
   _mm_sfence();
   return destination;
 }
+
+// The bound of the streaming copy at its own width: the same head and tail,
+// 16-byte loads and non-temporal 16-byte stores four per round, a store
+// fence, and nothing else (no prefetch). What a user would write for the
+// same contract.
+__attribute__((target("sse2"), noinline)) void* Sse2StreamingCopy(
+    void* destination, const void* source, std::uint32_t count) {
+  unsigned char* to = static_cast<unsigned char*>(destination);
+  const unsigned char* from = static_cast<const unsigned char*>(source);
+  std::size_t left = count;
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(to) & 15;
+  if (misalignment != 0) {
+    const std::size_t head = std::min<std::size_t>(16 - misalignment, left);
+    std::memcpy(to, from, head);
+    to += head;
+    from += head;
+    left -= head;
+  }
+  for (; left >= 64; left -= 64, to += 64, from += 64) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i v1 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i v2 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    const __m128i v3 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), v0);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), v1);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), v2);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), v3);
+  }
+  for (; left >= 16; left -= 16, to += 16, from += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+  std::memcpy(to, from, left);
+  _mm_sfence();
+  return destination;
+}
 #endif
 
 // The ways of copying, each called as a caller would: memcpy directly, the
@@ -180,14 +230,12 @@ struct ViaMemcpyPointer {
     return gMemcpyPointer(d, s, n);
   }
 };
-#if KELVOBASELIB_HAVE_SSE2
-struct ViaCopy0 {
+#if KELVO_BENCH_AVX2
+struct ViaSse2 {
   static void* Copy(void* d, const void* s, std::uint32_t n) {
-    return KelvoBaseLib::MemorySSE::Copy0(d, s, n);
+    return Sse2StreamingCopy(d, s, n);
   }
 };
-#endif
-#if KELVO_BENCH_AVX2
 struct ViaAvx2 {
   static void* Copy(void* d, const void* s, std::uint32_t n) {
     return Avx2StreamingCopy(d, s, n);
@@ -195,8 +243,9 @@ struct ViaAvx2 {
 };
 #endif
 
-template <typename Via>
-void BM_Copy(benchmark::State& state, bool cold) {
+// `copy` over the buffers of one size and temperature.
+template <typename CopyFunction>
+void CopyLoop(benchmark::State& state, bool cold, CopyFunction copy) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   CopyBuffers buffers(size, cold);
   if (!buffers.ok()) {
@@ -205,14 +254,29 @@ void BM_Copy(benchmark::State& state, bool cold) {
   }
   std::size_t pair = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Via::Copy(buffers.destination(pair),
-                                       buffers.source(pair),
-                                       static_cast<std::uint32_t>(size)));
+    benchmark::DoNotOptimize(copy(buffers.destination(pair),
+                                  buffers.source(pair),
+                                  static_cast<std::uint32_t>(size)));
     benchmark::ClobberMemory();
     if (++pair == buffers.pairs()) pair = 0;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(size));
+}
+
+template <typename Via>
+void BM_Copy(benchmark::State& state, bool cold) {
+  CopyLoop(state, cold, &Via::Copy);
+}
+
+// A routine of the library's table, called by its address.
+void BM_CopyRow(benchmark::State& state, bool cold,
+                const KelvoBaseLib::memory_internal::CopyRow* row) {
+  if (!row->available()) {
+    state.SkipWithError("this processor does not run the routine");
+    return;
+  }
+  CopyLoop(state, cold, row->routine);
 }
 
 #if KELVO_BENCH_AVX2
@@ -291,14 +355,36 @@ class MaskBuffers {
   std::size_t offset_;
 };
 
-template <bool (*Routine)(const void*, const void*, const void*, std::uint32_t)>
-void BM_MaskAndCompare(benchmark::State& state, bool misaligned) {
+void BM_MaskAndCompare(benchmark::State& state, bool misaligned,
+                       KelvoBaseLib::Memory::MaskAndCompareRoutine routine) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const MaskBuffers buffers(size, misaligned);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Routine(buffers.first(), buffers.second(),
+    benchmark::DoNotOptimize(routine(buffers.first(), buffers.second(),
                                      buffers.third(),
                                      static_cast<std::uint32_t>(size)));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(size));
+}
+
+// Cold: each call's three regions on pages of their own, rotating through
+// arenas four times the last-level cache as the cold copies do.
+void BM_MaskAndCompareCold(
+    benchmark::State& state,
+    KelvoBaseLib::Memory::MaskAndCompareRoutine routine) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  const CopyBuffers buffers(size, true);
+  if (!buffers.ok() || !MaskArena().ok()) {
+    state.SkipWithError("buffers could not be allocated");
+    return;
+  }
+  std::size_t pair = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(routine(
+        buffers.source(pair), MaskArena().bytes() + buffers.offset(pair),
+        buffers.destination(pair), static_cast<std::uint32_t>(size)));
+    if (++pair == buffers.pairs()) pair = 0;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(size));
@@ -324,7 +410,10 @@ void BM_Memcmp(benchmark::State& state) {
 const std::int64_t kCopySizes[] = {64,      256,      1024,     4096,
                                    8128,    8192,     64 << 10, 1 << 20,
                                    8 << 20, 32 << 20, 128 << 20};
-const std::int64_t kMaskSizes[] = {48, 4 << 10, 64 << 10, 1 << 20};
+// 48 bytes is the size the registration times; 4 KiB to 8 MiB, warm and
+// cold, decide the default's prefetch.
+const std::int64_t kMaskSizes[] = {48,        4 << 10, 16 << 10, 64 << 10,
+                                   256 << 10, 1 << 20, 4 << 20,  8 << 20};
 
 bool RegisterAll() {
   for (bool cold : {false, true}) {
@@ -338,43 +427,66 @@ bool RegisterAll() {
             ->UseRealTime();
       };
       add("Memory::Copy", &BM_Copy<ViaSlot>);
-#if KELVOBASELIB_HAVE_SSE2
-      add("MemorySSE::Copy0", &BM_Copy<ViaCopy0>);
-#endif
+      for (const auto& row : KelvoBaseLib::memory_internal::CopyRoutines()) {
+        if (row.offer == KelvoBaseLib::memory_internal::Offer::kDefault) {
+          continue;  // memcpy, measured as itself
+        }
+        benchmark::RegisterBenchmark(
+            ("Copy/" + temperature + "/" + row.name).c_str(), &BM_CopyRow, cold,
+            &row)
+            ->Arg(size)
+            ->UseRealTime();
+      }
       add("memcpy", &BM_Copy<ViaMemcpy>);
       if (size <= 8192) add("memcpyPointer", &BM_Copy<ViaMemcpyPointer>);
 #if KELVO_BENCH_AVX2
       add("AVX2Streaming", &BM_CopyAvx2);
+      add("SSE2Streaming", &BM_Copy<ViaSse2>);
 #endif
     }
   }
+  // Every mask-and-compare of the table beside the peers; the regions of
+  // three different alignments, as frames cut from a stream may be, at the
+  // larger sizes: a routine must not fall back to narrower loads there.
+  auto addMask = [](const std::string& name,
+                    KelvoBaseLib::Memory::MaskAndCompareRoutine routine,
+                    bool misaligned, std::int64_t size) {
+    benchmark::RegisterBenchmark(
+        ("MaskAndCompare/" + std::string(misaligned ? "misaligned/" : "") +
+         name)
+            .c_str(),
+        &BM_MaskAndCompare, misaligned, routine)
+        ->Arg(size);
+  };
   for (std::int64_t size : kMaskSizes) {
-    benchmark::RegisterBenchmark(
-        "MaskAndCompare/DefaultMaskAndCompare",
-        &BM_MaskAndCompare<
-            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>,
-        false)
-        ->Arg(size);
-    benchmark::RegisterBenchmark(
-        "MaskAndCompare/OneAccumulator",
-        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>, false)
-        ->Arg(size);
-    benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)
-        ->Arg(size);
+    if (size < (4 << 10)) continue;
+    auto addCold = [size](const std::string& name,
+                          KelvoBaseLib::Memory::MaskAndCompareRoutine routine) {
+      benchmark::RegisterBenchmark(("MaskAndCompare/cold/" + name).c_str(),
+                                   &BM_MaskAndCompareCold, routine)
+          ->Arg(size)
+          ->UseRealTime();
+    };
+    for (const auto& row :
+         KelvoBaseLib::memory_internal::MaskAndCompareRoutines()) {
+      if (row.available()) addCold(row.name, row.routine);
+    }
   }
-  // Regions of three different alignments, as frames cut from a stream may
-  // be: the routine must not fall back to narrower loads there.
-  for (std::int64_t size : {std::int64_t{64} << 10, std::int64_t{1} << 20}) {
-    benchmark::RegisterBenchmark(
-        "MaskAndCompare/misaligned/DefaultMaskAndCompare",
-        &BM_MaskAndCompare<
-            &KelvoBaseLib::memory_internal::DefaultMaskAndCompare>,
-        true)
-        ->Arg(size);
-    benchmark::RegisterBenchmark(
-        "MaskAndCompare/misaligned/OneAccumulator",
-        &BM_MaskAndCompare<&OneAccumulatorMaskAndCompare>, true)
-        ->Arg(size);
+  for (bool misaligned : {false, true}) {
+    for (std::int64_t size : kMaskSizes) {
+      if (misaligned && size != (64 << 10) && size != (1 << 20)) continue;
+      for (const auto& row :
+           KelvoBaseLib::memory_internal::MaskAndCompareRoutines()) {
+        if (row.available()) addMask(row.name, row.routine, misaligned, size);
+      }
+      addMask("OneAccumulator", &OneAccumulatorMaskAndCompare, misaligned,
+              size);
+
+      if (!misaligned) {
+        benchmark::RegisterBenchmark("MaskAndCompare/memcmp", &BM_Memcmp)
+            ->Arg(size);
+      }
+    }
   }
   return true;
 }

@@ -112,6 +112,12 @@ for depth in (1, 100, 10000):
                     "BM_SteadyQueue<ListOps>/%d" % depth,
                     "BM_SteadyQueue<DequeOps>/%d" % depth, "std::deque<void*>",
                     target=1.0, wording="at least 1.0x the throughput"))
+for depth in (1, 100, 10000):
+    ROWS.append(Row("ListVoidPtr", "PushBack + PopFront as a caller writes it (Result tested, "
+                    "plain function), %d held" % depth,
+                    "BM_CheckedQueue<ListOps>/%d" % depth,
+                    "BM_CheckedQueue<DequeOps>/%d" % depth, "std::deque<void*>",
+                    target=1.0, wording="at least 1.0x the throughput"))
 for count in (1000, 10000, 100000):
     ROWS.append(Row("ListVoidPtr", "fill with %d items" % count, "BM_Fill<ListOps>/%d" % count,
                     "BM_Fill<DequeOps>/%d" % count, "std::deque<void*>"))
@@ -176,7 +182,8 @@ def copy_name(temperature, routine, size):
 
 COPY_SIZES = [64, 256, 1024, 4096, 8128, 8192, 64 << 10, 1 << 20, 8 << 20, 32 << 20,
               128 << 20]
-COPY_ROUTINES = ["Memory::Copy", "MemorySSE::Copy0", "memcpy", "AVX2Streaming"]
+COPY_ROUTINES = ["Memory::Copy", "MemorySSE::Copy0", "memcpy", "AVX2Streaming",
+                 "SSE2Streaming"]
 
 for size in (32 << 20, 128 << 20):
     label = "%d MiB" % (size >> 20)
@@ -225,6 +232,44 @@ for frames, size, threads in ((100000, 4096, 1), (100000, 4096, 4), (4000, 1 << 
                     PIPELINE % ("Std", frames, size, threads, threads),
                     "std::mutex + std::deque + std::counting_semaphore, memcpy, memcmp",
                     kind=FRAMES, target=1.0, wording="at least as many frames per second"))
+
+# ---------------------------------------------------------------------------
+# Against the bounds: the best a user could write for the same work on this
+# machine, measured in the same run. A row's fraction is our speed over the
+# bound's (the fastest of its benchmarks when it names several). A Row whose
+# peer is the list of the bound's benchmarks.
+BoundRow = Row
+BOUND_ROWS = []
+for size in (1 << 20, 8 << 20, 32 << 20, 128 << 20):
+    BOUND_ROWS.append(BoundRow(
+        "Memory", "MemorySSE::Copy0, %s cold" % size_label(size),
+        copy_name("cold", "MemorySSE::Copy0", size),
+        [copy_name("cold", "AVX2Streaming", size), copy_name("cold", "SSE2Streaming", size)],
+        "the faster non-temporal copy written in bench/ (32-byte AVX2 or 16-byte SSE2 stores)",
+        kind=THROUGHPUT, target=0.9, wording="at least 0.90 of it"))
+MASK_ROUTINES = ["MaskAndCompareSse2", "MaskAndCompareAvx2", "MaskAndCompareAvx512"]
+for temperature in ("warm", "cold"):
+    for size in (48, 4 << 10, 64 << 10, 1 << 20, 8 << 20):
+        if temperature == "cold" and size < 4 << 10:
+            continue
+        prefix = "MaskAndCompare/" if temperature == "warm" else "MaskAndCompare/cold/"
+        suffix = "" if temperature == "warm" else "/real_time"
+        BOUND_ROWS.append(BoundRow(
+            "Memory", "DefaultMaskAndCompare (general registers), %s %s" %
+            (size_label(size), temperature),
+            "%sDefaultMaskAndCompare/%d%s" % (prefix, size, suffix),
+            ["%s%s/%d%s" % (prefix, name, size, suffix) for name in MASK_ROUTINES],
+            "the fastest SIMD mask-and-compare of the table", kind=THROUGHPUT))
+BOUND_ROWS.append(BoundRow(
+    "Pipeline", "1 MiB frames, 2+2 threads",
+    PIPELINE % ("Kelvo", 4000, 1 << 20, 2, 2), [PIPELINE % ("Bound", 4000, 1 << 20, 2, 2)],
+    "the same copies and checks over spinning single-producer rings", kind=FRAMES,
+    target=0.8, wording="at least 0.80 of it"))
+for depth in (1, 100, 10000):
+    BOUND_ROWS.append(BoundRow(
+        "ListVoidPtr", "PushBack + PopFront, Result tested, %d held" % depth,
+        "BM_CheckedQueue<ListOps>/%d" % depth, ["BM_CheckedQueue<RingOps>/%d" % depth],
+        "a power-of-two pointer ring written in bench/"))
 
 # Memory::Copy as installed is to be no slower than 0.97x memcpy at any size:
 # one row with the lowest ratio over every size, warm and cold.
@@ -350,6 +395,28 @@ def comparison_rows(medians):
                       show_value(ours["bytes_per_second"], THROUGHPUT),
                       show_value(peer["bytes_per_second"], THROUGHPUT), show_ratio(measured),
                       target, verdict(measured, SLOT_FLOOR)))
+    return lines
+
+
+def bound_rows(medians):
+    lines = []
+    for row in BOUND_ROWS:
+        ours = medians.get(row.ours)
+        bounds = [medians[name] for name in row.peer if name in medians]
+        target = ("%.2f (%s)" % (row.target, row.wording)) if row.target is not None else ""
+        if ours is None or not bounds:
+            lines.append("| %s | %s | %s | not measured | | | %s | |" %
+                         (row.family, row.what, row.peer_label, target))
+            continue
+        ours_value = value(ours, row.kind)
+        best = max(bounds, key=lambda entry: ratio(value(entry, row.kind), ours_value,
+                                                   row.kind))
+        bound_value = value(best, row.kind)
+        measured = ratio(ours_value, bound_value, row.kind)
+        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s |" %
+                     (row.family, row.what, row.peer_label, show_value(ours_value, row.kind),
+                      show_value(bound_value, row.kind), show_ratio(measured), target,
+                      verdict(measured, row.target)))
     return lines
 
 
@@ -506,12 +573,25 @@ def main():
     lines += comparison_rows(medians)
     lines += [
         "",
+        "## Fractions of the bounds",
+        "",
+        "Beside the peers, the best routine a user could write for the same work,",
+        "written in `bench/` and measured in the same run: ours as a fraction of it",
+        "(above 1.00 ours is faster). Where a row names several bounds, the fastest",
+        "counts.",
+        "",
+        "| family | measurement | bound | ours | bound's | fraction | target | |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    lines += bound_rows(medians)
+    lines += [
+        "",
         "## Copy throughput by size",
         "",
         "`Memory::Copy` as the load-time registration left it, the streaming copy",
-        "`MemorySSE::Copy0`, `memcpy`, and a non-temporal copy with 32-byte AVX2 stores",
-        "that stands for the machine's write bandwidth (\"-\" where the processor has",
-        "none).",
+        "`MemorySSE::Copy0`, `memcpy`, and two non-temporal copies written in `bench/`",
+        "as its bounds, with 32-byte AVX2 and with 16-byte SSE2 stores (\"-\" where the",
+        "processor has none).",
     ]
     lines += copy_table(medians)
     lines += [

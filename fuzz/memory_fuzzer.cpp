@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The streaming copy and the default mask-and-compare against plain
-// byte-wise references, over arbitrary alignments and counts.
+// Every copy and mask-and-compare routine of the library's tables that this
+// processor runs, against plain byte-wise references, over arbitrary
+// alignments and counts.
 //
 // Sources are heap buffers that end exactly where the routine's count ends,
 // so AddressSanitizer catches any read past them; the destination sits
@@ -17,8 +18,7 @@
 
 #include "FuzzInput.h"
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
-#include "platform/Config.h"
+#include "memory/RoutineTable.h"
 
 using KelvoBaseLib::Memory::CopyRoutine;
 using KelvoBaseLib::Memory::MaskAndCompareRoutine;
@@ -128,35 +128,37 @@ void CheckMaskAndCompare(MaskAndCompareRoutine routine, FuzzInput& input) {
   Check(routine(b.Data(), a.Data(), c.Data(), count) == expected);
 }
 
+// The routines to check: the slots, then every row this processor runs.
+template <typename Routine>
+std::vector<Routine> Routines(
+    KelvoBaseLib::memory_internal::RoutineTable<Routine> table, Routine general,
+    Routine noFpu) {
+  std::vector<Routine> routines = {general, noFpu};
+  for (const auto& row : table) {
+    if (row.available()) routines.push_back(row.routine);
+  }
+  return routines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   namespace memory = KelvoBaseLib::Memory;
   namespace internal = KelvoBaseLib::memory_internal;
+  static const std::vector<CopyRoutine> copies =
+      Routines(internal::CopyRoutines(), memory::Copy, memory::CopyNoFpu);
+  static const std::vector<MaskAndCompareRoutine> compares =
+      Routines(internal::MaskAndCompareRoutines(), memory::MaskAndCompare,
+               memory::MaskAndCompareNoFpu);
   FuzzInput input(data, size);
   for (int step = 0; step < 8 && !input.Empty(); ++step) {
-    switch (input.Take<std::uint8_t>() % 6) {
-      case 0:
-#if KELVOBASELIB_HAVE_SSE2
-        CheckCopy(&KelvoBaseLib::MemorySSE::Copy0, input);
-        break;
-#endif
-      case 1:
-        CheckCopy(memory::Copy, input);
-        break;
-      case 2:
-        CheckCopy(memory::CopyNoFpu, input);
-        break;
-      case 3:
-        CheckMaskAndCompare(&internal::DefaultMaskAndCompare, input);
-        break;
-      case 4:
-        CheckMaskAndCompare(memory::MaskAndCompare, input);
-        break;
-      default:
-        CheckMaskAndCompare(memory::MaskAndCompareNoFpu, input);
-        break;
+    const std::size_t choice =
+        input.Take<std::uint8_t>() % (copies.size() + compares.size());
+    if (choice < copies.size()) {
+      CheckCopy(copies[choice], input);
+    } else {
+      CheckMaskAndCompare(compares[choice - copies.size()], input);
     }
   }
   return 0;

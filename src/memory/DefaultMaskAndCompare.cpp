@@ -76,28 +76,17 @@ KELVOBASELIB_GENERAL_REGS_ONLY inline bool Rest(const unsigned char* a,
   return (mismatch | mismatch1 | mismatch2 | mismatch3) == 0;
 }
 
-// Beyond this count the three regions come from beyond the second-level
-// cache, where asking for each a kilobyte ahead keeps more lines on their way
-// than the hardware prefetcher does for three streams at once. Below it the
-// prefetches would only take load slots from the loads.
-constexpr std::size_t kPrefetchFrom = std::size_t{256} * 1024;
-constexpr std::size_t kPrefetchAhead = 1024;
-
 // Whole rounds of eight words from `i` into four accumulators, so that
 // neither the loop overhead nor the OR chains hold the loads back; one index
-// serves all three regions. Returns where the rounds stopped.
-template <bool kPrefetch>
+// serves all three regions. Returns where the rounds stopped. No software
+// prefetch: measured from 4 KiB to 8 MiB, warm and cold, the hardware
+// prefetcher alone was never slower, and prefetching a kilobyte ahead cost
+// up to a third at 8 MiB warm (the regions in the last-level cache).
 KELVOBASELIB_GENERAL_REGS_ONLY inline std::size_t Rounds(
     const unsigned char* a, const unsigned char* b, const unsigned char* c,
     std::size_t i, std::size_t n, Word& mismatch0, Word& mismatch1,
     Word& mismatch2, Word& mismatch3) {
   for (; n - i >= 8 * kWord; i += 8 * kWord) {
-    if (kPrefetch) {
-      // Hints only: they never fault, also past the end of a region.
-      __builtin_prefetch(a + i + kPrefetchAhead);
-      __builtin_prefetch(b + i + kPrefetchAhead);
-      __builtin_prefetch(c + i + kPrefetchAhead);
-    }
     mismatch0 |= Mismatch<Word>(a, b, c, i);
     mismatch1 |= Mismatch<Word>(a, b, c, i + kWord);
     mismatch2 |= Mismatch<Word>(a, b, c, i + 2 * kWord);
@@ -124,11 +113,8 @@ bool DefaultMaskAndCompare(const void* first, const void* second,
   Word mismatch1 = 0;
   Word mismatch2 = 0;
   Word mismatch3 = 0;
-  const std::size_t i = n >= kPrefetchFrom
-                            ? Rounds<true>(a, b, c, 0, n, mismatch0, mismatch1,
-                                           mismatch2, mismatch3)
-                            : Rounds<false>(a, b, c, 0, n, mismatch0, mismatch1,
-                                            mismatch2, mismatch3);
+  const std::size_t i =
+      Rounds(a, b, c, 0, n, mismatch0, mismatch1, mismatch2, mismatch3);
   return Rest(a, b, c, i, n, mismatch0 | mismatch1 | mismatch2 | mismatch3);
 }
 

@@ -2,7 +2,8 @@
 // The four slots, their best times, the registration decision and the
 // library's one static initialiser, the load-time registration. The
 // initialiser sits beside the slots so that every program holding them runs
-// it: the shared library, and a program linked with the white-box archive.
+// it: the shared library, and a program linked with the static or the
+// white-box archive, whose linker takes this object with the slots.
 // Nothing else of the library runs at load, and nothing is undone at unload.
 
 #include <KelvoBaseLib/Memory.h>
@@ -10,9 +11,7 @@
 #include <cstring>
 
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
-#include "platform/Config.h"
-#include "platform/Platform.h"
+#include "memory/RoutineTable.h"
 
 namespace KelvoBaseLib {
 
@@ -80,9 +79,7 @@ SlotPair<MaskAndCompareRoutine> MaskAndCompareSlots() {
 // start-up on Windows), on the loading thread, before any caller can reach
 // the slots; so the registration needs no lock.
 struct LoadTimeRegistration {
-  LoadTimeRegistration() {
-    RegisterAtStartUp(platform_internal::ProcessorHasSse2(), &MeasureCopy);
-  }
+  LoadTimeRegistration() { RegisterAtStartUp(&RowAvailable, &MeasureCopy); }
 };
 
 const LoadTimeRegistration gLoadTimeRegistration;
@@ -113,19 +110,18 @@ void RegisterMaskAndCompareMeasuredBy(MaskAndCompareRoutine routine,
   Register(MaskAndCompareSlots(), routine, usesFpu, measure);
 }
 
-void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure) {
-#if KELVOBASELIB_HAVE_SSE2
-  // What Memory::RegisterCopy(&MemorySSE::Copy0, true, "MemorySSE::Copy0")
-  // does, with the measurement passed in. Registered as using SIMD
-  // registers: it may enter Memory::Copy, never Memory::CopyNoFpu.
-  if (processorHasSse2) {
-    RegisterCopyMeasuredBy(&MemorySSE::Copy0, /*usesFpu=*/true, measure);
+bool RowAvailable(const CopyRow& row) { return row.available(); }
+
+void RegisterAtStartUp(CopyRowCheck available, CopyMeasure measure) {
+  // What Memory::RegisterCopy(row.routine, row.usesFpu, row.name) does for
+  // each row offered at load (the streaming copy, registered as using SIMD
+  // registers: it may enter Memory::Copy, never Memory::CopyNoFpu), with the
+  // measurement passed in.
+  for (const CopyRow& row : CopyRoutines()) {
+    if (row.offer == Offer::kAtLoad && available(row)) {
+      RegisterCopyMeasuredBy(row.routine, row.usesFpu, measure);
+    }
   }
-#else
-  // No streaming copy is built: nothing to offer, nothing measured.
-  (void)processorHasSse2;
-  (void)measure;
-#endif
 }
 
 void ResetForTesting() {

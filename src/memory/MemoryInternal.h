@@ -2,7 +2,7 @@
 // MemoryInternal.h: what the memory routines keep out of the public header.
 // The default routines, the measuring procedures, the best times and the
 // registration decision with the measurement passed in, so that tests can
-// script the times (and the SSE2 answer of the start-up registration)
+// script the times (and the processor's answers for the start-up registration)
 // instead of reading the clock.
 //
 // Thread safety: as for the slots (Memory.h). The best times are plain
@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "memory/RoutineTable.h"
 
 namespace KelvoBaseLib {
 namespace memory_internal {
@@ -73,12 +75,14 @@ void RegisterMaskAndCompareMeasuredBy(MaskAndCompareRoutine routine,
                                       bool usesFpu,
                                       MaskAndCompareMeasure measure);
 
-// The load-time registration: offers the streaming copy when it is built
-// (KELVOBASELIB_HAVE_SSE2) and `processorHasSse2`; otherwise measures
-// nothing and leaves every slot and best time as it is. The library's static
-// initialiser calls it with platform_internal::ProcessorHasSse2() and
-// MeasureCopy.
-void RegisterAtStartUp(bool processorHasSse2, CopyMeasure measure);
+// The load-time registration: offers every row of the copy table that is
+// offered at load (RoutineTable.h) and for which `available` is true; with
+// none, measures nothing and leaves every slot and best time as it is. The
+// library's static initialiser passes RowAvailable (the row's own answer for
+// this processor) and MeasureCopy.
+using CopyRowCheck = bool (*)(const CopyRow& row);
+bool RowAvailable(const CopyRow& row);
+void RegisterAtStartUp(CopyRowCheck available, CopyMeasure measure);
 
 // For tests: every slot back to its default, every best time back to 0.
 void ResetForTesting();

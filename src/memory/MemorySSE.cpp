@@ -23,9 +23,6 @@ namespace MemorySSE {
 namespace {
 
 constexpr std::size_t kBlock = 16;
-// How far ahead of the loads a round asks for the source (eight lines):
-// keeps more source lines on their way than the loads alone do.
-constexpr std::size_t kPrefetchDistance = 512;
 
 struct AlignedLoad {
   KELVOBASELIB_SSE2_TARGET static __m128i Load(const unsigned char* at) {
@@ -43,27 +40,27 @@ KELVOBASELIB_SSE2_TARGET inline void Stream(unsigned char* at, __m128i value) {
   _mm_stream_si128(reinterpret_cast<__m128i*>(at), value);
 }
 
-// Streams `blocks` 16-byte blocks to a 16-byte aligned destination, four per
-// round (one cache line when the destination is line-aligned) while enough
-// remain. All loads of a round come before its stores. The prefetch is a
-// hint only: it never faults, also past the end of the source.
+// Streams `blocks` 16-byte blocks to a 16-byte aligned destination, eight
+// per round (two cache lines when the destination is line-aligned) while
+// enough remain. All loads of a round come before its stores. No software
+// prefetch: the hardware prefetcher follows one forward stream on its own,
+// and a prefetch per line only took load slots from the loads (the
+// streaming copy ran at two thirds of a plain non-temporal copy with it).
 template <typename Loader>
 KELVOBASELIB_SSE2_TARGET void StreamBlocks(unsigned char* destination,
                                            const unsigned char* source,
                                            std::size_t blocks) {
-  for (; blocks >= 4; blocks -= 4) {
-    _mm_prefetch(reinterpret_cast<const char*>(source + kPrefetchDistance),
-                 _MM_HINT_NTA);
-    const __m128i v0 = Loader::Load(source);
-    const __m128i v1 = Loader::Load(source + kBlock);
-    const __m128i v2 = Loader::Load(source + 2 * kBlock);
-    const __m128i v3 = Loader::Load(source + 3 * kBlock);
-    Stream(destination, v0);
-    Stream(destination + kBlock, v1);
-    Stream(destination + 2 * kBlock, v2);
-    Stream(destination + 3 * kBlock, v3);
-    source += 4 * kBlock;
-    destination += 4 * kBlock;
+  constexpr std::size_t kRound = 8;
+  for (; blocks >= kRound; blocks -= kRound) {
+    __m128i v[kRound];
+    for (std::size_t i = 0; i < kRound; ++i) {
+      v[i] = Loader::Load(source + i * kBlock);
+    }
+    for (std::size_t i = 0; i < kRound; ++i) {
+      Stream(destination + i * kBlock, v[i]);
+    }
+    source += kRound * kBlock;
+    destination += kRound * kBlock;
   }
   for (; blocks != 0; --blocks) {
     Stream(destination, Loader::Load(source));

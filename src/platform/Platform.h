@@ -11,7 +11,6 @@
 #define KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
 
 #include <KelvoBaseLib/Lock.h>
-#include <KelvoBaseLib/internal/AtomicCounter.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,17 +44,6 @@ void RecursiveLockLeave(void* storage);
 std::uint32_t CurrentThreadId();
 
 // ---------------------------------------------------------------------------
-// Atomic counters: add or subtract one, return the new value, and act as a
-// full memory barrier. AtomicRead is a plain (relaxed) read of a counter
-// that other threads may be changing. The one spelling, and the orderings
-// the library relies on, are in KelvoBaseLib/internal/AtomicCounter.h: the
-// public headers need the same counters inline.
-
-using shared_internal::AtomicDecrement;
-using shared_internal::AtomicIncrement;
-using shared_internal::AtomicRead;
-
-// ---------------------------------------------------------------------------
 // Time and processor.
 
 // A 64-bit count that only increases, at a rate fixed for the life of the
@@ -63,8 +51,14 @@ using shared_internal::AtomicRead;
 // on Linux). Only differences between readings mean anything.
 std::uint64_t MonotonicTicks();
 
-// True when the processor and the operating system support SSE2.
-bool ProcessorHasSse2();
+// The instruction sets the memory routines may be built for. kAvx512 stands
+// for the foundation and the byte and word instructions (AVX-512F and BW).
+enum class ProcessorFeature { kSse2, kAvx2, kAvx512 };
+
+// True when the processor has `feature` and the operating system saves the
+// registers it uses; false for a feature this target builds nothing for
+// (Config.h: KELVOBASELIB_HAVE_SSE2, _AVX2, _AVX512).
+bool ProcessorHas(ProcessorFeature feature);
 
 // ---------------------------------------------------------------------------
 // Waitable kernel objects. A handle is opaque; null stands for an object

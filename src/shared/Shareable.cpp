@@ -37,7 +37,7 @@ __attribute__((noinline)) std::int32_t GiveBackTellingTsan(
 
 namespace KelvoBaseLib {
 
-Shareable::Shareable() : refCount_(1) {}
+Shareable::Shareable() noexcept : refCount_(1) {}
 
 Shareable::~Shareable() {}
 

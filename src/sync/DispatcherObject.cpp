@@ -39,7 +39,7 @@ __attribute__((noinline)) std::uint32_t WaitTellingTsan(
 
 }  // namespace
 
-DispatcherObject::DispatcherObject() : handle_(nullptr) {}
+DispatcherObject::DispatcherObject() noexcept : handle_(nullptr) {}
 
 DispatcherObject::~DispatcherObject() {
   // Closing a null handle (a failed creation) fails; nothing to report.
@@ -47,7 +47,7 @@ DispatcherObject::~DispatcherObject() {
   handle_ = nullptr;
 }
 
-void DispatcherObject::InitHandle(void* handle) { handle_ = handle; }
+void DispatcherObject::InitHandle(void* handle) noexcept { handle_ = handle; }
 
 Result DispatcherObject::Wait() {
   return Wait_ms(platform_internal::kWaitForever);
@@ -64,33 +64,34 @@ Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
                                                              : Result::TIMEOUT);
 }
 
-Event::Event(bool manualReset) {
+Event::Event(bool manualReset) noexcept {
   InitHandle(platform_internal::CreateEventObject(manualReset));
 }
 
 Event::~Event() {}
 
-Result Event::Set() {
+Result Event::Set() noexcept {
   const bool set = __builtin_expect(platform_internal::TsanInProcess(), 0)
                        ? SetTellingTsan(GetHandle(), this)
                        : platform_internal::SetEventObject(GetHandle());
   return Result(set ? Result::OK : Result::STATE_ERROR);
 }
 
-Result Event::Reset() {
+Result Event::Reset() noexcept {
   return Result(platform_internal::ResetEventObject(GetHandle())
                     ? Result::OK
                     : Result::STATE_ERROR);
 }
 
-Semaphore::Semaphore(std::int32_t initialCount, std::int32_t maximumCount) {
+Semaphore::Semaphore(std::int32_t initialCount,
+                     std::int32_t maximumCount) noexcept {
   InitHandle(
       platform_internal::CreateSemaphoreObject(initialCount, maximumCount));
 }
 
 Semaphore::~Semaphore() {}
 
-bool Semaphore::Release() {
+bool Semaphore::Release() noexcept {
   return !(__builtin_expect(platform_internal::TsanInProcess(), 0)
                ? ReleaseTellingTsan(GetHandle(), this)
                : platform_internal::ReleaseSemaphoreObject(GetHandle()));

@@ -8,10 +8,9 @@
 #include <ostream>
 #include <vector>
 
+#include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
-#include "platform/Config.h"
-#include "platform/Platform.h"
+#include "memory/RoutineTable.h"
 
 namespace KelvoBaseLib {
 namespace {
@@ -97,24 +96,14 @@ testing::AssertionResult CopiesCorrectly(CopyRoutine routine, std::size_t count,
   return testing::AssertionSuccess();
 }
 
-struct NamedRoutine {
-  const char* name;
-  CopyRoutine routine;
-};
+using memory_internal::CopyRow;
 
-void PrintTo(const NamedRoutine& value, std::ostream* out) {
-  *out << value.name;
-}
-
-class CopyRoutineTest : public testing::TestWithParam<NamedRoutine> {
+class CopyRoutineTest : public testing::TestWithParam<CopyRow> {
  protected:
   void SetUp() override {
-#if KELVOBASELIB_HAVE_SSE2
-    if (GetParam().routine == &MemorySSE::Copy0 &&
-        !platform_internal::ProcessorHasSse2()) {
-      GTEST_SKIP() << "no SSE2 on this processor";
+    if (!GetParam().available()) {
+      GTEST_SKIP() << GetParam().name << " does not run on this processor";
     }
-#endif
   }
 };
 
@@ -144,18 +133,9 @@ TEST_P(CopyRoutineTest, LargeCounts) {
   }
 }
 
-const NamedRoutine kRoutines[] = {
-    {"DefaultCopy", &memory_internal::DefaultCopy},
-#if KELVOBASELIB_HAVE_SSE2
-    {"Copy0", &MemorySSE::Copy0},
-#endif
-};
-
 INSTANTIATE_TEST_SUITE_P(Routines, CopyRoutineTest,
-                         testing::ValuesIn(kRoutines),
-                         [](const testing::TestParamInfo<NamedRoutine>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testing::ValuesIn(memory_internal::CopyRoutines()),
+                         RowTestName<CopyRow>);
 
 }  // namespace
 }  // namespace KelvoBaseLib

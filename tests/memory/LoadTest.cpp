@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
+#include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
-#include "platform/Config.h"
-#include "platform/Platform.h"
 
 namespace KelvoBaseLib {
 namespace {
@@ -24,13 +23,14 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
   EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 0u);
   EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
 
-  if (!KELVOBASELIB_HAVE_SSE2 || !platform_internal::ProcessorHasSse2()) {
+  const std::vector<Memory::CopyRoutine> offered = OfferedAtLoad(true);
+  if (offered.empty()) {
     EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
     EXPECT_EQ(memory_internal::BestCopyTime, 0u);
     EXPECT_EQ(memory_internal::BestCopyNoFpuTime, 0u);
     return;
   }
-#if KELVOBASELIB_HAVE_SSE2
+  ASSERT_EQ(offered.size(), 1u);
   // Both routines were measured: the default copy's time went to both best
   // times, and the streaming copy's replaced the general one if lower.
   EXPECT_NE(memory_internal::BestCopyNoFpuTime,
@@ -40,7 +40,7 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
   // performance counter of Windows may not.
   EXPECT_NE(memory_internal::BestCopyNoFpuTime, 0u);
 #endif
-  if (Memory::Copy == &MemorySSE::Copy0) {
+  if (Memory::Copy == offered.front()) {
     EXPECT_LT(memory_internal::BestCopyTime,
               memory_internal::BestCopyNoFpuTime);
   } else {
@@ -51,18 +51,18 @@ TEST(LoadTest, OnlyTheCopySlotCanHaveChanged) {
   std::printf(
       "load-time registration installed %s (its time %u ticks, "
       "default copy %u ticks)\n",
-      Memory::Copy == &MemorySSE::Copy0 ? "MemorySSE::Copy0" : "DefaultCopy",
+      memory_internal::FindRow(Memory::Copy)->name,
       static_cast<unsigned>(memory_internal::BestCopyTime),
       static_cast<unsigned>(memory_internal::BestCopyNoFpuTime));
-#endif
 }
 
-// Where there is no SSE2 (no streaming copy built, as on ARM, or a processor
-// without it) the load-time registration measured nothing: every slot and
-// best time is as the library's static data starts it.
-TEST(LoadTest, WithoutSse2EverySlotAndBestTimeIsAsItStarts) {
-  if (KELVOBASELIB_HAVE_SSE2 && platform_internal::ProcessorHasSse2()) {
-    GTEST_SKIP() << "this processor has SSE2: the registration measured";
+// Where no routine offered at load runs (no streaming copy built, as on
+// ARM, or a processor without SSE2) the load-time registration measured
+// nothing: every slot and best time is as the library's static data starts
+// it.
+TEST(LoadTest, WhereNothingOfferedRunsEverySlotAndBestTimeIsAsItStarts) {
+  if (!OfferedAtLoad(true).empty()) {
+    GTEST_SKIP() << "a routine offered at load runs: the registration measured";
   }
   EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
   EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);

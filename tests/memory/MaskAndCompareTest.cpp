@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The default mask-and-compare against a byte-by-byte model, over counts,
-// misaligned regions and a difference planted at every position.
+// Every mask-and-compare routine of the table against a byte-by-byte model,
+// over counts, misaligned regions and a difference planted at every position.
+// They all compare what the default compares: the count rounded down to
+// even.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +10,14 @@
 #include <random>
 #include <vector>
 
+#include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
+#include "memory/RoutineTable.h"
 
 namespace KelvoBaseLib {
 namespace {
 
-using memory_internal::DefaultMaskAndCompare;
+using memory_internal::MaskAndCompareRow;
 
 // What the routine promises: (first AND second) == third at every byte below
 // the count rounded down to even.
@@ -59,15 +63,30 @@ struct Offsets {
 
 constexpr Offsets kOffsets[] = {{0, 0, 0}, {1, 2, 3}, {3, 1, 2}, {2, 3, 1}};
 
+class MaskAndCompareTest : public testing::TestWithParam<MaskAndCompareRow> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().available()) {
+      GTEST_SKIP() << GetParam().name << " does not run on this processor";
+    }
+  }
+  bool Compare(const void* first, const void* second, const void* third,
+               std::uint32_t count) const {
+    return GetParam().routine(first, second, third, count);
+  }
+  testing::AssertionResult AgreesWithModel(Regions& regions,
+                                           std::uint32_t count) const;
+};
+
 // Checks one call and the call with first and second exchanged.
-testing::AssertionResult AgreesWithModel(Regions& regions,
-                                         std::uint32_t count) {
+testing::AssertionResult MaskAndCompareTest::AgreesWithModel(
+    Regions& regions, std::uint32_t count) const {
   const bool expected =
       Model(regions.first(), regions.second(), regions.third(), count);
-  const bool got = DefaultMaskAndCompare(regions.first(), regions.second(),
-                                         regions.third(), count);
-  const bool swapped = DefaultMaskAndCompare(regions.second(), regions.first(),
-                                             regions.third(), count);
+  const bool got =
+      Compare(regions.first(), regions.second(), regions.third(), count);
+  const bool swapped =
+      Compare(regions.second(), regions.first(), regions.third(), count);
   if (got == expected && swapped == expected)
     return testing::AssertionSuccess();
   return testing::AssertionFailure()
@@ -84,18 +103,18 @@ std::vector<std::uint32_t> Counts() {
   return counts;
 }
 
-TEST(DefaultMaskAndCompareTest, ZeroAndOneByteReadNothing) {
-  EXPECT_TRUE(DefaultMaskAndCompare(nullptr, nullptr, nullptr, 0));
-  EXPECT_TRUE(DefaultMaskAndCompare(nullptr, nullptr, nullptr, 1));
+TEST_P(MaskAndCompareTest, ZeroAndOneByteReadNothing) {
+  EXPECT_TRUE(Compare(nullptr, nullptr, nullptr, 0));
+  EXPECT_TRUE(Compare(nullptr, nullptr, nullptr, 1));
 }
 
-TEST(DefaultMaskAndCompareTest, MatchingRegionsCompareEqual) {
+TEST_P(MaskAndCompareTest, MatchingRegionsCompareEqual) {
   for (const Offsets& offsets : kOffsets) {
     for (std::uint32_t count : Counts()) {
       Regions regions(count, offsets.first, offsets.second, offsets.third,
                       count);
-      ASSERT_TRUE(DefaultMaskAndCompare(regions.first(), regions.second(),
-                                        regions.third(), count))
+      ASSERT_TRUE(
+          Compare(regions.first(), regions.second(), regions.third(), count))
           << "count " << count << " offsets " << offsets.first << offsets.second
           << offsets.third;
     }
@@ -106,7 +125,7 @@ TEST(DefaultMaskAndCompareTest, MatchingRegionsCompareEqual) {
 // found exactly when it lies below the count rounded down to even. Both
 // kinds of mismatch: a bit of third set where first AND second is clear,
 // and one clear where it is set.
-TEST(DefaultMaskAndCompareTest, FindsEveryMismatchInsideTheComparedBytes) {
+TEST_P(MaskAndCompareTest, FindsEveryMismatchInsideTheComparedBytes) {
   for (const Offsets& offsets : kOffsets) {
     for (std::uint32_t count : Counts()) {
       const std::uint32_t step = count > 128 ? 61 : 1;
@@ -124,10 +143,10 @@ TEST(DefaultMaskAndCompareTest, FindsEveryMismatchInsideTheComparedBytes) {
   }
 }
 
-// Counts from 256 KiB on take the rounds that prefetch ahead: a mismatch at
+// Large counts, many whole rounds: a mismatch at
 // the start, inside, in the last rounds and in what they leave, and in the
 // odd last byte (not compared), over aligned and misaligned regions.
-TEST(DefaultMaskAndCompareTest, FindsMismatchesInLargeCounts) {
+TEST_P(MaskAndCompareTest, FindsMismatchesInLargeCounts) {
   for (const Offsets& offsets : kOffsets) {
     for (std::uint32_t count : {256u * 1024u, 256u * 1024u + 77u}) {
       Regions regions(count + 2, offsets.first, offsets.second, offsets.third,
@@ -149,7 +168,7 @@ TEST(DefaultMaskAndCompareTest, FindsMismatchesInLargeCounts) {
   }
 }
 
-TEST(DefaultMaskAndCompareTest, SmallCountsCompareWholeUnitsOnly) {
+TEST_P(MaskAndCompareTest, SmallCountsCompareWholeUnitsOnly) {
   // first AND second = 0xF0 everywhere; third differs in byte 5 only.
   const unsigned char first[8] = {0xFF, 0xFF, 0xFF, 0xFF,
                                   0xFF, 0xFF, 0xFF, 0xFF};
@@ -164,13 +183,18 @@ TEST(DefaultMaskAndCompareTest, SmallCountsCompareWholeUnitsOnly) {
   const Case cases[] = {{2, true},  {3, true},  {4, true}, {5, true},
                         {6, false}, {7, false}, {8, false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(DefaultMaskAndCompare(first, second, third, c.count), c.equal)
+    EXPECT_EQ(Compare(first, second, third, c.count), c.equal)
         << "count " << c.count;
   }
   // A third bit where first AND second is clear (bit 0 of byte 5) is a
   // mismatch whichever input carries the mask.
-  EXPECT_FALSE(DefaultMaskAndCompare(second, first, third, 6));
+  EXPECT_FALSE(Compare(second, first, third, 6));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Routines, MaskAndCompareTest,
+    testing::ValuesIn(memory_internal::MaskAndCompareRoutines()),
+    RowTestName<MaskAndCompareRow>);
 
 }  // namespace
 }  // namespace KelvoBaseLib

@@ -7,17 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "AllocationControl.h"
 #include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
-#include "platform/Config.h"
 
 namespace KelvoBaseLib {
 namespace {
 
 using kelvo_test::AllocationProbe;
+using Memory::CopyRoutine;
 using memory_internal::kMeasurementFailed;
 
 int gCalls = 0;
@@ -109,14 +109,17 @@ TEST_F(FailedRegistrationTest,
   EXPECT_LT(memory_internal::BestMaskAndCompareTime, kMeasurementFailed);
 }
 
-#if KELVOBASELIB_HAVE_SSE2
 TEST_F(FailedRegistrationTest, StartUpWithRefusedStorage) {
+  const std::vector<CopyRoutine> offered = OfferedAtLoad(true);
+  if (offered.empty()) GTEST_SKIP() << "no routine offered at load runs here";
+  ASSERT_EQ(offered.size(), 1u);
   {
     // The default copy's measurement fails, the streaming copy's succeeds.
     AllocationProbe probe(1);
-    memory_internal::RegisterAtStartUp(true, &memory_internal::MeasureCopy);
+    memory_internal::RegisterAtStartUp(&memory_internal::RowAvailable,
+                                       &memory_internal::MeasureCopy);
   }
-  EXPECT_EQ(Memory::Copy, &MemorySSE::Copy0);
+  EXPECT_EQ(Memory::Copy, offered.front());
   EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);
   EXPECT_EQ(memory_internal::BestCopyNoFpuTime, kMeasurementFailed);
 
@@ -124,13 +127,13 @@ TEST_F(FailedRegistrationTest, StartUpWithRefusedStorage) {
   {
     // The streaming copy's measurement fails.
     AllocationProbe probe(2);
-    memory_internal::RegisterAtStartUp(true, &memory_internal::MeasureCopy);
+    memory_internal::RegisterAtStartUp(&memory_internal::RowAvailable,
+                                       &memory_internal::MeasureCopy);
   }
   EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
   EXPECT_EQ(memory_internal::BestCopyTime, memory_internal::BestCopyNoFpuTime);
   EXPECT_NE(memory_internal::BestCopyTime, kMeasurementFailed);
 }
-#endif
 
 }  // namespace
 }  // namespace KelvoBaseLib

@@ -18,12 +18,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "AllocationControl.h"
 #include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
-#include "platform/Config.h"
 
 namespace KelvoBaseLib {
 namespace {
@@ -207,29 +206,33 @@ TEST_F(MemoryAllocationSweep, CandidatesWhoseMeasurementFailsStayOut) {
                  static_cast<int>(copySwept + compareSwept));
 }
 
-#if KELVOBASELIB_HAVE_SSE2
-// The load-time registration on an SSE2 processor, the streaming copy timed
+// The load-time registration where its row runs, the streaming copy timed
 // faster than the default copy.
 std::uint32_t MeasureStartUpScripted(CopyRoutine routine) {
   if (!MeasuredAsExpected(Key(routine),
                           memory_internal::MeasureCopy(routine))) {
     return kMeasurementFailed;
   }
-  return routine == &MemorySSE::Copy0 ? kFastTime : kDefaultTime;
+  return routine == &memory_internal::DefaultCopy ? kDefaultTime : kFastTime;
 }
 
 TEST_F(MemoryAllocationSweep,
        StartUpInstallsTheStreamingCopyOnlyWhenItWasMeasured) {
+  const std::vector<CopyRoutine> offered = OfferedAtLoad(true);
+  if (offered.empty()) GTEST_SKIP() << "no routine offered at load runs here";
+  ASSERT_EQ(offered.size(), 1u);
+  const CopyRoutine streaming = offered.front();
   long leaked = 0;
   const std::size_t swept = kelvo_test::SweepAllocationFailures(
       [&](std::size_t failAt) {
         memory_internal::ResetForTesting();
         gFailedCount = 0;
         StartRun(failAt, 1);
-        memory_internal::RegisterAtStartUp(true, &MeasureStartUpScripted);
-        const bool streamingFailed = Failed(Key(&MemorySSE::Copy0));
-        EXPECT_EQ(Memory::Copy, streamingFailed ? &memory_internal::DefaultCopy
-                                                : &MemorySSE::Copy0);
+        memory_internal::RegisterAtStartUp(&memory_internal::RowAvailable,
+                                           &MeasureStartUpScripted);
+        const bool streamingFailed = Failed(Key(streaming));
+        EXPECT_EQ(Memory::Copy,
+                  streamingFailed ? &memory_internal::DefaultCopy : streaming);
         EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);
         EXPECT_EQ(Memory::MaskAndCompare,
                   &memory_internal::DefaultMaskAndCompare);
@@ -239,7 +242,6 @@ TEST_F(MemoryAllocationSweep,
   EXPECT_EQ(swept, 2u);
   RecordProperty("allocations swept", static_cast<int>(swept));
 }
-#endif
 
 }  // namespace
 }  // namespace KelvoBaseLib

@@ -11,8 +11,6 @@
 
 #include "MemorySlotsFixture.h"
 #include "memory/MemoryInternal.h"
-#include "memory/MemorySSE.h"
-#include "platform/Config.h"
 
 namespace KelvoBaseLib {
 namespace {
@@ -346,9 +344,9 @@ void ExpectMaskAndCompareUntouched() {
   EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 0u);
 }
 
-TEST_F(StartUpRegistrationTest, WithoutSse2NothingIsMeasured) {
+TEST_F(StartUpRegistrationTest, WhereNoRowRunsNothingIsMeasured) {
   Script<CopyRoutine>::Reset({});
-  memory_internal::RegisterAtStartUp(false, &Script<CopyRoutine>::Measure);
+  memory_internal::RegisterAtStartUp(&NoRowRuns, &Script<CopyRoutine>::Measure);
   EXPECT_TRUE(Script<CopyRoutine>::measured.empty());
   EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
   EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);
@@ -357,16 +355,17 @@ TEST_F(StartUpRegistrationTest, WithoutSse2NothingIsMeasured) {
   ExpectMaskAndCompareUntouched();
 }
 
-// Without SSE2 the registration leaves the slots and best times exactly as
-// it finds them, also when they are no longer the defaults (a caller's
-// stores, an earlier registration). Where the streaming copy is not built,
-// the processor's answer makes no difference: there is nothing to offer.
-TEST_F(StartUpRegistrationTest, WithoutSse2EverySlotStaysAsItWas) {
-  std::vector<bool> answers = {false};
-  if (!KELVOBASELIB_HAVE_SSE2) answers.push_back(true);
-  for (const bool processorHasSse2 : answers) {
+// Where no row offered at load runs, the registration leaves the slots and
+// best times exactly as it finds them, also when they are no longer the
+// defaults (a caller's stores, an earlier registration). Where the table
+// offers nothing at load (no streaming copy is built), the processor's answer
+// makes no difference.
+TEST_F(StartUpRegistrationTest, WhereNoRowRunsEverySlotStaysAsItWas) {
+  std::vector<memory_internal::CopyRowCheck> answers = {&NoRowRuns};
+  if (OfferedAtLoad(false).empty()) answers.push_back(&EveryRowRuns);
+  for (const memory_internal::CopyRowCheck answer : answers) {
     SCOPED_TRACE(testing::Message()
-                 << "processor has SSE2: " << processorHasSse2);
+                 << "every row runs: " << (answer == &EveryRowRuns));
     Memory::Copy = &FakeCopy<1>;
     Memory::CopyNoFpu = &FakeCopy<2>;
     Memory::MaskAndCompare = &FakeMaskAndCompare<3>;
@@ -376,8 +375,7 @@ TEST_F(StartUpRegistrationTest, WithoutSse2EverySlotStaysAsItWas) {
     memory_internal::BestMaskAndCompareTime = 13;
     memory_internal::BestMaskAndCompareNoFpuTime = 14;
     Script<CopyRoutine>::Reset({});
-    memory_internal::RegisterAtStartUp(processorHasSse2,
-                                       &Script<CopyRoutine>::Measure);
+    memory_internal::RegisterAtStartUp(answer, &Script<CopyRoutine>::Measure);
     EXPECT_TRUE(Script<CopyRoutine>::measured.empty());
     EXPECT_EQ(Memory::Copy, &FakeCopy<1>);
     EXPECT_EQ(Memory::CopyNoFpu, &FakeCopy<2>);
@@ -390,9 +388,21 @@ TEST_F(StartUpRegistrationTest, WithoutSse2EverySlotStaysAsItWas) {
   }
 }
 
-#if KELVOBASELIB_HAVE_SSE2
-TEST_F(StartUpRegistrationTest,
-       WithSse2TheStreamingCopyEntersOnlyTheGeneralSlot) {
+// The streaming copy (the one row offered at load) enters only the general
+// slot, and only when strictly faster than the default copy.
+TEST_F(StartUpRegistrationTest, TheRowOfferedAtLoadEntersOnlyTheGeneralSlot) {
+  const std::vector<CopyRoutine> offered = OfferedAtLoad(false);
+  if (offered.empty()) {
+    Script<CopyRoutine>::Reset({});
+    memory_internal::RegisterAtStartUp(&EveryRowRuns,
+                                       &Script<CopyRoutine>::Measure);
+    EXPECT_TRUE(Script<CopyRoutine>::measured.empty());
+    EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
+    EXPECT_EQ(memory_internal::BestCopyTime, 0u);
+    return;
+  }
+  ASSERT_EQ(offered.size(), 1u) << "the cases below script one candidate";
+  const CopyRoutine streaming = offered.front();
   struct StartUpCase {
     std::uint32_t defaultTime;
     std::uint32_t streamingTime;
@@ -408,13 +418,13 @@ TEST_F(StartUpRegistrationTest,
                                     << ", streaming " << c.streamingTime);
     memory_internal::ResetForTesting();
     Script<CopyRoutine>::Reset({c.defaultTime, c.streamingTime});
-    memory_internal::RegisterAtStartUp(true, &Script<CopyRoutine>::Measure);
-    EXPECT_EQ(Script<CopyRoutine>::measured,
-              (std::vector<CopyRoutine>{&memory_internal::DefaultCopy,
-                                        &MemorySSE::Copy0}));
-    EXPECT_EQ(Memory::Copy, c.streamingInstalled
-                                ? &MemorySSE::Copy0
-                                : &memory_internal::DefaultCopy);
+    memory_internal::RegisterAtStartUp(&EveryRowRuns,
+                                       &Script<CopyRoutine>::Measure);
+    EXPECT_EQ(
+        Script<CopyRoutine>::measured,
+        (std::vector<CopyRoutine>{&memory_internal::DefaultCopy, streaming}));
+    EXPECT_EQ(Memory::Copy,
+              c.streamingInstalled ? streaming : &memory_internal::DefaultCopy);
     EXPECT_EQ(memory_internal::BestCopyTime,
               c.streamingInstalled ? c.streamingTime : c.defaultTime);
     EXPECT_EQ(Memory::CopyNoFpu, &memory_internal::DefaultCopy);
@@ -422,15 +432,6 @@ TEST_F(StartUpRegistrationTest,
     ExpectMaskAndCompareUntouched();
   }
 }
-#else
-TEST_F(StartUpRegistrationTest, WithoutAStreamingCopyNothingIsRegistered) {
-  Script<CopyRoutine>::Reset({});
-  memory_internal::RegisterAtStartUp(true, &Script<CopyRoutine>::Measure);
-  EXPECT_TRUE(Script<CopyRoutine>::measured.empty());
-  EXPECT_EQ(Memory::Copy, &memory_internal::DefaultCopy);
-  EXPECT_EQ(memory_internal::BestCopyTime, 0u);
-}
-#endif
 
 }  // namespace
 }  // namespace KelvoBaseLib

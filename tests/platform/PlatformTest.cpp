@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
-#include <vector>
 
 #include "platform/Config.h"
 #include "platform/Platform.h"
@@ -21,65 +18,6 @@ namespace platform_internal {
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(PlatformAtomicsTest, IncrementAndDecrementReturnTheNewValue) {
-  std::int32_t volatile value = 0;
-  EXPECT_EQ(AtomicIncrement(&value), 1);
-  EXPECT_EQ(AtomicIncrement(&value), 2);
-  EXPECT_EQ(AtomicDecrement(&value), 1);
-  EXPECT_EQ(AtomicDecrement(&value), 0);
-  EXPECT_EQ(AtomicDecrement(&value), -1);
-  EXPECT_EQ(AtomicRead(&value), -1);
-}
-
-// Each new value is handed to exactly one caller: the values that the
-// threads got back are 1..N, each once.
-TEST(PlatformAtomicsTest, ConcurrentIncrementsHandOutEveryValueOnce) {
-  constexpr int kThreads = 4;
-  constexpr int kPerThread = 50000;
-  std::int32_t volatile counter = 0;
-  std::vector<std::vector<std::int32_t>> seen(kThreads);
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      seen[t].reserve(kPerThread);
-      while (!go) std::this_thread::yield();
-      for (int i = 0; i < kPerThread; ++i) {
-        seen[t].push_back(AtomicIncrement(&counter));
-      }
-    });
-  }
-  go = true;
-  for (std::thread& thread : threads) thread.join();
-
-  std::vector<std::int32_t> all;
-  for (const auto& values : seen)
-    all.insert(all.end(), values.begin(), values.end());
-  std::sort(all.begin(), all.end());
-  ASSERT_EQ(all.size(), std::size_t{kThreads} * kPerThread);
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    ASSERT_EQ(all[i], static_cast<std::int32_t>(i + 1)) << "at position " << i;
-  }
-  EXPECT_EQ(AtomicRead(&counter), kThreads * kPerThread);
-}
-
-TEST(PlatformAtomicsTest, ConcurrentIncrementsAndDecrementsCancelOut) {
-  constexpr int kPairs = 2;
-  constexpr int kSteps = 100000;
-  std::int32_t volatile counter = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kPairs; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < kSteps; ++i) (void)AtomicIncrement(&counter);
-    });
-    threads.emplace_back([&] {
-      for (int i = 0; i < kSteps; ++i) (void)AtomicDecrement(&counter);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(AtomicRead(&counter), 0);
-}
 
 TEST(PlatformClockTest, TicksNeverGoBackAndAdvanceAcrossASleep) {
   const std::uint64_t start = MonotonicTicks();
@@ -103,13 +41,38 @@ TEST(PlatformClockTest, TicksReadOnAnotherThreadFollowEarlierOnes) {
   EXPECT_GE(MonotonicTicks(), there);
 }
 
-TEST(PlatformProcessorTest, Sse2AnswerMatchesTheProcessor) {
-#if KELVOBASELIB_HAVE_SSE2
-  __builtin_cpu_init();
-  EXPECT_EQ(ProcessorHasSse2(), __builtin_cpu_supports("sse2") != 0);
+// Each answer is the processor's where the target builds for the feature,
+// and false where it builds nothing for it.
+TEST(PlatformProcessorTest, AnswersMatchTheProcessor) {
+  struct FeatureCase {
+    ProcessorFeature feature;
+    bool built;
+    bool (*processorHas)();
+  };
+  const FeatureCase cases[] = {
+#if KELVOBASELIB_PROCESSOR_X86
+    {ProcessorFeature::kSse2, KELVOBASELIB_HAVE_SSE2,
+     [] { return __builtin_cpu_supports("sse2") != 0; }},
+    {ProcessorFeature::kAvx2, KELVOBASELIB_HAVE_AVX2,
+     [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {ProcessorFeature::kAvx512, KELVOBASELIB_HAVE_AVX512,
+     [] {
+       return __builtin_cpu_supports("avx512f") != 0 &&
+              __builtin_cpu_supports("avx512bw") != 0;
+     }},
 #else
-  EXPECT_FALSE(ProcessorHasSse2());
+    {ProcessorFeature::kSse2, false, nullptr},
+    {ProcessorFeature::kAvx2, false, nullptr},
+    {ProcessorFeature::kAvx512, false, nullptr},
 #endif
+  };
+#if KELVOBASELIB_PROCESSOR_X86
+  __builtin_cpu_init();
+#endif
+  for (const FeatureCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.feature));
+    EXPECT_EQ(ProcessorHas(c.feature), c.built && c.processorHas());
+  }
 }
 
 class PlatformLockTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// kelvo memory: which routine holds each memory slot after load, and the copy
-// throughput of Memory::Copy, the streaming copy and memcpy by size.
+// kelvo memory: which routine holds each memory slot after load and the
+// tool's own registrations, and the copy throughput of Memory::Copy, every
+// other copy routine of the library's table and memcpy by size.
 
 #include <KelvoBaseLib/Memory.h>
 
@@ -9,17 +10,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "AlignedBuffer.h"
 #include "Cli.h"
 #include "Commands.h"
 #include "MemoryRoutines.h"
+#include "memory/RoutineTable.h"
 
 namespace kelvo {
 
 namespace {
 
 namespace Memory = KelvoBaseLib::Memory;
+namespace internal = KelvoBaseLib::memory_internal;
 
 constexpr std::uint32_t kSmallestSize = 64;
 constexpr std::uint32_t kLargestSize = 64u << 20;
@@ -64,8 +68,10 @@ void FormatSize(std::uint32_t size, char* text, std::size_t capacity) {
   }
 }
 
-void PrintSlots() {
-  std::printf("Memory routines after load:\n");
+void PrintSlots(int registered) {
+  std::printf(
+      "Memory routines after load and %d registration%s of this tool:\n",
+      registered, registered == 1 ? "" : "s");
   std::printf("  Memory::Copy                 %s\n",
               CopyRoutineName(Memory::Copy));
   std::printf("  Memory::CopyNoFpu            %s\n",
@@ -95,7 +101,7 @@ int RunMemory(const Command& command, const Arguments& arguments) {
   if (status != kExitOk) return status;
   if (help) return PrintHelp(command);
 
-  PrintSlots();
+  PrintSlots(RegisterCallerRoutines());
 
   AlignedBuffer source;
   AlignedBuffer destination;
@@ -104,36 +110,41 @@ int RunMemory(const Command& command, const Arguments& arguments) {
                  static_cast<unsigned>(largest));
     return kExitFailure;
   }
-  const Memory::CopyRoutine streaming = StreamingCopy();
+  // Every copy routine of the table beside the default, which is memcpy:
+  // those this processor runs are measured, the others shown as "-".
+  std::vector<const internal::CopyRow*> others;
+  for (const internal::CopyRow& row : internal::CopyRoutines()) {
+    if (row.offer != internal::Offer::kDefault) others.push_back(&row);
+  }
   std::printf(
       "\nCopy throughput in GB/s (10^9 bytes per second), the best of %d runs "
       "over\n"
       "the same buffers; sizes beyond the caches measure the memory itself.\n"
       "Memory::Copy is called through its slot.\n\n",
       kRuns);
-  std::printf("%10s  %12s  %14s  %8s\n", "size", "Memory::Copy",
-              "streaming copy", "memcpy");
+  std::printf("%10s  %12s", "size", "Memory::Copy");
+  for (const internal::CopyRow* row : others) std::printf("  %16s", row->name);
+  std::printf("  %8s\n", "memcpy");
   for (std::uint64_t size = kSmallestSize; size <= largest; size *= 4) {
     const std::uint32_t count = static_cast<std::uint32_t>(size);
     char sizeText[16];
     FormatSize(count, sizeText, sizeof sizeText);
     const double slot =
         Throughput(Memory::Copy, destination.Data(), source.Data(), count);
+    std::printf("%10s  %12.2f", sizeText, slot / 1e9);
+    for (const internal::CopyRow* row : others) {
+      if (row->available()) {
+        const double rate =
+            Throughput(row->routine, destination.Data(), source.Data(), count);
+        std::printf("  %16.2f", rate / 1e9);
+      } else {
+        std::printf("  %16s", "-");
+      }
+    }
     const double memcpyRate =
         Throughput(&CallMemcpy, destination.Data(), source.Data(), count);
-    std::printf("%10s  %12.2f  ", sizeText, slot / 1e9);
-    if (streaming != nullptr) {
-      const double stream =
-          Throughput(streaming, destination.Data(), source.Data(), count);
-      std::printf("%14.2f  ", stream / 1e9);
-    } else {
-      std::printf("%14s  ", "-");
-    }
-    std::printf("%8.2f\n", memcpyRate / 1e9);
+    std::printf("  %8.2f\n", memcpyRate / 1e9);
     std::fflush(stdout);
-  }
-  if (streaming == nullptr) {
-    std::printf("\nNo streaming copy: it needs an x86 processor with SSE2.\n");
   }
   return kExitOk;
 }
@@ -145,9 +156,11 @@ const Command kMemoryCommand = {
     "kelvo memory [--max-size BYTES]",
     "Names the routine that each of the four memory slots holds after the\n"
     "library's load-time registration (Memory::Copy holds the streaming copy\n"
-    "when it measured faster than the default copy while the library loaded),\n"
-    "then measures the copy throughput of Memory::Copy, the streaming copy\n"
-    "MemorySSE::Copy0 and memcpy at sizes from 64 B, growing fourfold.\n"
+    "when it measured faster than the default copy while the library loaded)\n"
+    "and the tool's registration of the library's SIMD mask-and-compare\n"
+    "routines, then measures the copy throughput of Memory::Copy, the\n"
+    "library's other copy routines and memcpy at sizes from 64 B, growing\n"
+    "fourfold.\n"
     "\n"
     "options:\n"
     "  --max-size BYTES  the largest size measured, 64 to 67108864 (64 MiB,\n"

@@ -22,6 +22,7 @@
 
 #include "AlignedBuffer.h"
 #include "FramePool.h"
+#include "MemoryRoutines.h"
 #include "StreamParameters.h"
 #include "WaitableList.h"
 
@@ -51,11 +52,7 @@ static_assert(kStampSize <= StreamParameters::kMinimumPayload,
 // number, or not filled at all, differs from what its stamp promises.
 constexpr std::uint32_t kPatternCount = 4;
 
-// Frames are checked in blocks of this many bytes (even, so that only the
-// last block can be odd), all against one mask block: the mask then stays in
-// the first-level cache, and a check reads no more from memory than the frame
-// and its pattern. The first block's mask leaves the stamp out.
-constexpr std::uint32_t kCheckBlock = 4096;
+constexpr std::uint32_t kCheckBlock = kPipelineCheckBlock;
 
 // The pool holds a frame for each thread and a few queued, within a budget
 // of memory.
@@ -334,6 +331,11 @@ std::uint32_t PoolSize(const PipelineConfig& config, std::uint32_t frameSize) {
 }
 
 }  // namespace
+
+const char* PreparePipelineRoutines(std::uint32_t frameSize) {
+  RegisterCallerRoutines();
+  return ChooseMaskAndCompareFor(std::min(kCheckBlock, frameSize));
+}
 
 PipelineReport RunPipeline(const PipelineConfig& config) {
   PipelineReport report;

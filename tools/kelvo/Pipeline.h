@@ -25,6 +25,12 @@
 
 namespace kelvo {
 
+// Frames are checked in blocks of this many bytes (even, so that only the
+// last block can be odd), all against one mask block: the mask then stays in
+// the first-level cache, and a check reads no more from memory than the frame
+// and its pattern. The first block's mask leaves the stamp out.
+constexpr std::uint32_t kPipelineCheckBlock = 4096;
+
 struct PipelineConfig {
   std::uint32_t frames = 10000;
   std::uint32_t frameSize = 1u << 20;  // bytes
@@ -78,6 +84,13 @@ struct PipelineReport {
 
 // Runs the stream on threads of its own and returns once they have ended.
 PipelineReport RunPipeline(const PipelineConfig& config);
+
+// What a program does at its start before it streams frames of `frameSize`
+// bytes: registers the library's routines for callers
+// (RegisterCallerRoutines) and picks the mask-and-compare for the check
+// blocks (ChooseMaskAndCompareFor). Returns the name of the routine chosen.
+// Call it before any stream runs.
+const char* PreparePipelineRoutines(std::uint32_t frameSize);
 
 }  // namespace kelvo
 

@@ -61,6 +61,7 @@ int RunPipelineCommand(const Command& command, const Arguments& arguments) {
   if (status != kExitOk) return status;
   if (help) return PrintHelp(command);
   config.progress = StandardErrorIsTerminal();
+  PreparePipelineRoutines(config.frameSize);
 
   std::printf(
       "kelvo pipeline: %lu frames of %lu bytes, %lu producer%s, %lu "

@@ -23,7 +23,10 @@ KELVOBASELIB_CALLER_INLINE_BEGIN
 // puts a compare and a conditional move on the chain from one pop's head to
 // the next, which costs a fifth of a queue loop's speed. GCC makes a select
 // of a plain hint and keeps the branch for a probability; Clang keeps the
-// branch for a plain hint and lays a probability out badly.
+// branch for a plain hint and lays a probability out badly. The pushes'
+// test for room takes the plain hint on both: with the probability GCC -O3
+// laid the path that does not grow out of the loop, and a caller that tests
+// the returned Result ran at two thirds of std::deque.
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 9
 #define KELVOBASELIB_LIST_RARELY(condition) \
   __builtin_expect_with_probability((condition), 0, 0.001)
@@ -43,11 +46,11 @@ namespace KelvoBaseLib {
 // minus the capacity. The sum cannot overflow: size_t has 64 bits where the
 // capacity may reach 2^32 - 16, and on 32-bit targets the capacity stays
 // below 2^30 (the byte size of the storage must fit).
-KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) {
+KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) noexcept {
   std::uint32_t count = count_;
   std::uint32_t head = head_;
   unsigned long code = Result::OK;
-  if (!KELVOBASELIB_LIST_RARELY(count >= capacity_)) {
+  if (__builtin_expect(count < capacity_, 1)) {
     std::size_t slot = static_cast<std::size_t>(head) + count;
     if (slot >= capacity_) slot -= capacity_;
     storage_[slot] = item;
@@ -65,11 +68,11 @@ KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) {
   return Result(code);
 }
 
-KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushFront(void* item) {
+KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushFront(void* item) noexcept {
   std::uint32_t count = count_;
   std::uint32_t head = head_;
   unsigned long code = Result::OK;
-  if (!KELVOBASELIB_LIST_RARELY(count >= capacity_)) {
+  if (__builtin_expect(count < capacity_, 1)) {
     head = (head == 0 ? capacity_ : head) - 1;
     storage_[head] = item;
     ++count;
@@ -86,7 +89,7 @@ KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushFront(void* item) {
   return Result(code);
 }
 
-KELVOBASELIB_CALLER_INLINE void* ListVoidPtr::PopFront() {
+KELVOBASELIB_CALLER_INLINE void* ListVoidPtr::PopFront() noexcept {
   if (KELVOBASELIB_LIST_RARELY(count_ == 0)) return nullptr;
   void* const item = storage_[head_];
   if (KELVOBASELIB_LIST_RARELY(++head_ == capacity_)) head_ = 0;

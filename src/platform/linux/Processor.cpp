@@ -5,15 +5,27 @@
 namespace KelvoBaseLib {
 namespace platform_internal {
 
-bool ProcessorHasSse2() {
-#if KELVOBASELIB_HAVE_SSE2
-  // CPUID leaf 1, EDX bit 26 (always set on x86-64, part of its baseline).
-  // The kernel saves the SSE state of every thread on any processor that
-  // reports SSE2, so the bit alone decides.
+bool ProcessorHas(ProcessorFeature feature) {
+#if KELVOBASELIB_PROCESSOR_X86
+  // CPUID, read once by the runtime. SSE2: leaf 1, EDX bit 26 (part of the
+  // x86-64 baseline); the kernel saves the SSE state of every thread on any
+  // processor that reports it. The AVX answers are set only when XGETBV
+  // shows that the kernel saves the YMM (and ZMM, mask) registers too.
   __builtin_cpu_init();  // may run before the constructors of libgcc
-  return __builtin_cpu_supports("sse2") != 0;
+  switch (feature) {
+    case ProcessorFeature::kSse2:
+      return KELVOBASELIB_HAVE_SSE2 && __builtin_cpu_supports("sse2") != 0;
+    case ProcessorFeature::kAvx2:
+      return KELVOBASELIB_HAVE_AVX2 && __builtin_cpu_supports("avx2") != 0;
+    case ProcessorFeature::kAvx512:
+      return KELVOBASELIB_HAVE_AVX512 &&
+             __builtin_cpu_supports("avx512f") != 0 &&
+             __builtin_cpu_supports("avx512bw") != 0;
+  }
+  return false;
 #else
-  return false;  // no streaming copy is built to use it
+  (void)feature;
+  return false;  // no routine is built for any of them
 #endif
 }
 
