@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <KelvoBaseLib/Shareable.h>
+#include <KelvoBaseLib/internal/AtomicCounter.h>
 
-#include "platform/Platform.h"
 #include "platform/ThreadSanitizer.h"
 
 namespace KelvoBaseLib {
@@ -16,7 +16,7 @@ namespace {
 __attribute__((noinline)) std::int32_t GiveBackTellingTsan(
     std::int32_t volatile* counter) {
   platform_internal::TsanRelease(const_cast<const std::int32_t*>(counter));
-  const std::int32_t left = platform_internal::AtomicDecrement(counter);
+  const std::int32_t left = shared_internal::AtomicDecrement(counter);
   if (left <= 0) {
     platform_internal::TsanAcquire(const_cast<const std::int32_t*>(counter));
   }
@@ -29,7 +29,7 @@ __attribute__((noinline)) std::int32_t GiveBackTellingTsan(
 #define KELVOBASELIB_SHAREABLE_GIVE_BACK(counter)          \
   (__builtin_expect(platform_internal::TsanInProcess(), 0) \
        ? GiveBackTellingTsan(counter)                      \
-       : platform_internal::AtomicDecrement(counter))
+       : shared_internal::AtomicDecrement(counter))
 
 // The exported definitions of Lock, Unlock and GetRefCount, which callers
 // inline where they can.
