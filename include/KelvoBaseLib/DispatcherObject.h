@@ -62,6 +62,22 @@ class KELVOBASELIB_API DispatcherObject {
   // limit; every other value is a finite wait. A successful wait on a
   // semaphore or an automatic-reset event takes the signal it saw.
   virtual Result Wait_ms(std::uint32_t timeout_ms);
+  // Waits until one of objects[0..count) is signalled or `timeout_ms` passes
+  // (0 and 0xFFFFFFFF as in Wait_ms; a wait that runs out takes nothing and
+  // returns TIMEOUT no earlier than its timeout). On OK, `*signalled` is the
+  // index of the object taken: the lowest of those signalled at the call.
+  // Exactly one object is taken, as its own Wait_ms would (one count of a
+  // semaphore, the signal of an automatic-reset event; a manual-reset event
+  // stays set); the others are untouched. The same object may appear twice;
+  // the lower index is reported. A signal from a Set or Release while the
+  // thread waits goes to it or to a thread that waited before it. Waits on
+  // the objects' handles: an override of Wait_ms is not called.
+  // INVALID_ARGUMENT, with nothing taken and `*signalled` unchanged, for a
+  // null `objects` or `signalled`, a count of 0 or above 64, a null entry or
+  // an object that could not be created.
+  static Result WaitForAny_ms(DispatcherObject* const* objects,
+                              std::uint32_t count, std::uint32_t timeout_ms,
+                              std::uint32_t* signalled);
 
  protected:
   // The handle is null until the subclass stores one.

@@ -8,8 +8,8 @@
 #       The exported names, demangled, one a line.
 #   check_library.sh exports <library> [<reference-library>]
 #       Every exported name belongs to the namespace KelvoBaseLib, and on ELF
-#       every exported symbol has the default version KELVOBASELIB_1.0 (the
-#       version script src/KelvoBaseLib.map). With a
+#       every exported symbol has as its default version one of the nodes of
+#       the version script src/KelvoBaseLib.map. With a
 #       reference (the Linux library of the same word size, for the DLL), both
 #       export the same functions and variables, and the library exports the
 #       class data (virtual tables, type information) the reference exports.
@@ -18,8 +18,8 @@
 #       DLL or lies beside it (the compiler's runtime DLLs).
 set -euo pipefail
 
-# The version node of the ELF library's exported symbols.
-version_node=KELVOBASELIB_1.0
+# The version nodes of the ELF library's exported symbols.
+version_nodes="KELVOBASELIB_1.0 KELVOBASELIB_1.2"
 
 die() { echo "$*" >&2; exit 1; }
 
@@ -72,11 +72,13 @@ check_exports() {
   if [ "$(format_of "$lib")" = elf ]; then
     local unversioned
     unversioned="$(versioned_exports "$lib" \
-                   | awk -v v="@@$version_node" 'substr($0, length($0) - length(v) + 1) != v' \
+                   | awk -v nodes="$version_nodes" \
+                       'BEGIN { n = split(nodes, v, " ") }
+                        { for (i = 1; i <= n; ++i) if (index($0, "@@" v[i]) == length($0) - length(v[i]) - 1) next; print }' \
                    | c++filt)"
-    [ -z "$unversioned" ] || die "$(printf 'exported without the version %s:\n%s' \
-                                   "$version_node" "$unversioned")"
-    echo "$(basename "$lib"): every exported symbol has the version $version_node"
+    [ -z "$unversioned" ] || die "$(printf 'exported without one of the versions %s:\n%s' \
+                                   "$version_nodes" "$unversioned")"
+    echo "$(basename "$lib"): every exported symbol has one of the versions $version_nodes"
   fi
   [ -n "$reference" ] || return 0
 
