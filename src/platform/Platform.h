@@ -100,6 +100,12 @@ std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,
 // the kernel.
 using WaitingHook = void (*)();
 void SetWaitingHook(WaitingHook hook);
+// For tests: takes the small lock of the object's record as its own calls
+// do, and gives it back (waking a thread that sleeps on it), so that a test
+// can keep threads in the kernel on the lock. False, and nothing held, where
+// objects have no such lock (Windows).
+bool HoldKernelObjectLock(KernelHandle handle);
+void ReleaseKernelObjectLock(KernelHandle handle);
 // True on success; closing null fails.
 bool CloseKernelHandle(KernelHandle handle);
 

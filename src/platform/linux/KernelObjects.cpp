@@ -174,9 +174,8 @@ constexpr std::uint32_t kSleeping = 2;
 constexpr std::uint32_t kUnclaimed = 0;
 constexpr std::uint32_t kTimedOut = 0xFFFFFFFFu;
 
-// One wait, on the waiting thread's stack. A line of its own: the thread
-// spins on `state` while signallers write the nodes and the records.
-struct alignas(64) Waiter {
+// One wait, on the waiting thread's stack (in a WaitRecord).
+struct Waiter {
   std::atomic<std::uint32_t> state;
   std::atomic<std::uint32_t> claim;
   std::uint32_t count;  // objects waited on
@@ -190,6 +189,16 @@ struct WaitNode {
   Waiter* waiter;
   std::uint32_t index;  // of the object in the wait's list
   bool queued;
+};
+
+// A wait on up to `N` objects. Lines of its own, the waiter and its first
+// node on one: the thread spins on `state` while no other thread writes
+// there, and a signaller that releases a wait on one object touches that
+// one line of it.
+template <std::uint32_t N>
+struct alignas(64) WaitRecord {
+  Waiter waiter;
+  WaitNode nodes[N];
 };
 
 struct KernelObject {
@@ -451,23 +460,14 @@ bool ReleaseAll(KernelObject* object, std::uint64_t word) {
   return !Announced(before);
 }
 
-// Set and Release (S1, S2). False only when a semaphore is at its maximum.
-bool Signal(KernelObject* object, Kind kind) {
+// Set and Release through the lock (S1, S2), when threads are queued or
+// announced or the lock is held. False only when a semaphore is at its
+// maximum.
+__attribute__((noinline)) bool SignalThroughLock(KernelObject* object,
+                                                 Kind kind) {
   const std::uint32_t maximum = object->maximum;
-  std::uint64_t word = object->word.load(std::memory_order_relaxed);
   for (;;) {
-    if ((word & (kLocked | kQueued | kAnnouncedMask)) == 0) {
-      if (kind == Kind::kSemaphore && Count(word) >= maximum) return false;
-      // Release even when the event is set already: the thread that takes
-      // the signal then also sees what was written before this Set.
-      if (object->word.compare_exchange_weak(word, Signalled(kind, word),
-                                             std::memory_order_release,
-                                             std::memory_order_relaxed)) {
-        return true;
-      }
-      continue;
-    }
-    word = Lock(object);
+    std::uint64_t word = Lock(object);
     if (kind == Kind::kManualResetEvent) {
       if (ReleaseAll(object, word)) return true;
     } else if (WaitNode* node = PopClaimed(object)) {
@@ -486,8 +486,25 @@ bool Signal(KernelObject* object, Kind kind) {
       return true;
     }
     WaitForAnnounced(object);
-    word = object->word.load(std::memory_order_relaxed);
   }
+}
+
+// Set and Release (S1). False only when a semaphore is at its maximum.
+inline bool Signal(KernelObject* object, Kind kind) {
+  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  while ((word & (kLocked | kQueued | kAnnouncedMask)) == 0) {
+    if (kind == Kind::kSemaphore && Count(word) >= object->maximum) {
+      return false;
+    }
+    // Release even when the event is set already: the thread that takes
+    // the signal then also sees what was written before this Set.
+    if (object->word.compare_exchange_weak(word, Signalled(kind, word),
+                                           std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+      return true;
+    }
+  }
+  return SignalThroughLock(object, kind);
 }
 
 enum class Look { kTaken, kLocked, kAnnounced, kBusy };
@@ -544,20 +561,23 @@ Entry Enter(KernelObject* object, Kind kind, WaitNode* node, bool announced,
   return Entry::kQueued;
 }
 
-// The first look that decides the wait when the lock is held, and the
-// timeout 0: takes the object if it is available, looking again under the
-// lock only when its holder may be changing it.
-bool Test(KernelObject* object, Kind kind) {
-  std::uint64_t word = object->word.load(std::memory_order_relaxed);
-  if (TakeWithoutLock(object, kind, word)) return true;
-  if (!Available(kind, word)) return false;
-  word = Lock(object);
+// A test (the timeout 0) that found the object available with its lock
+// held: looks again under the lock.
+__attribute__((noinline)) bool TestUnderLock(KernelObject* object, Kind kind) {
+  const std::uint64_t word = Lock(object);
   if (!Available(kind, word)) {
     Unlock(object, word, Unchanged);
     return false;
   }
   Unlock(object, word, [kind](std::uint64_t now) { return Taken(kind, now); });
   return true;
+}
+
+// The timeout 0: takes the object if it is available.
+inline bool Test(KernelObject* object, Kind kind) {
+  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  if (TakeWithoutLock(object, kind, word)) return true;
+  return Available(kind, word) && TestUnderLock(object, kind);
 }
 
 // W5, W6: takes out of their queues the nodes of objects[0..entered) that
@@ -667,12 +687,16 @@ bool TimeOut(KernelObject* const* objects, WaitNode* nodes,
 
 // A blocking wait on `count` objects (W1 to W6); `nodes` has room for as
 // many. Returns kWaitSignalled + the index of the object taken.
+template <std::uint32_t N>
 std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
-                    WaitNode* nodes, std::uint32_t timeoutMs) {
-  Waiter waiter;
+                    WaitRecord<N>& record, std::uint32_t timeoutMs) {
+  Waiter& waiter = record.waiter;
+  WaitNode* nodes = record.nodes;
   waiter.state.store(0, std::memory_order_relaxed);
   waiter.claim.store(kUnclaimed, std::memory_order_relaxed);
   waiter.count = count;
+  const bool timed = timeoutMs != kWaitForever;
+  struct timespec deadline = timespec();
   std::uint32_t entered = 0;  // objects[0..entered) hold a node
   bool claimed = false;       // by an earlier object, while entering
   for (; entered < count; ++entered) {
@@ -685,6 +709,9 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
     std::uint64_t word;
     const Look look = FirstLook(object, kind, entered == 0, word);
     if (look == Look::kTaken) return kWaitSignalled;
+    // From the first look that did not end the wait, before any sleep on a
+    // lock.
+    if (entered == 0 && timed) deadline = DeadlineAfter(timeoutMs);
     if (look != Look::kLocked) word = Lock(object);
     const Entry entry =
         Enter(object, kind, node, look == Look::kAnnounced, word);
@@ -702,9 +729,6 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
 
   bool granted = false;
   if (!claimed) {
-    const bool timed = timeoutMs != kWaitForever;
-    struct timespec deadline = timespec();
-    if (timed) deadline = DeadlineAfter(timeoutMs);
     granted = AwaitGrant(&waiter, timed ? &deadline : nullptr);
     if (!granted && TimeOut(objects, nodes, entered, &waiter)) {
       return kWaitNotSignalled;
@@ -772,8 +796,8 @@ std::uint32_t WaitForObject(KernelHandle handle, std::uint32_t timeoutMs) {
   if (timeoutMs == 0) {
     return Test(object, object->kind) ? kWaitSignalled : kWaitNotSignalled;
   }
-  WaitNode node;
-  return Block(&object, 1, &node, timeoutMs);
+  WaitRecord<1> record;
+  return Block(&object, 1, record, timeoutMs);
 }
 
 std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,
@@ -793,8 +817,18 @@ std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,
     }
     return kWaitNotSignalled;
   }
-  WaitNode nodes[kMaxWaitObjects];
-  return Block(objects, count, nodes, timeoutMs);
+  WaitRecord<kMaxWaitObjects> record;
+  return Block(objects, count, record, timeoutMs);
+}
+
+bool HoldKernelObjectLock(KernelHandle handle) {
+  (void)Lock(AsObject(handle));
+  return true;
+}
+
+void ReleaseKernelObjectLock(KernelHandle handle) {
+  KernelObject* object = AsObject(handle);
+  Unlock(object, object->word.load(std::memory_order_relaxed), Unchanged);
 }
 
 void SetWaitingHook(WaitingHook hook) {

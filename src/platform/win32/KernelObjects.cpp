@@ -52,6 +52,10 @@ std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,
 
 void SetWaitingHook(WaitingHook) {}
 
+bool HoldKernelObjectLock(KernelHandle) { return false; }
+
+void ReleaseKernelObjectLock(KernelHandle) {}
+
 bool CloseKernelHandle(KernelHandle handle) {
   // Closing null fails either way; skipping the call spares a debugger the
   // invalid-handle exception CloseHandle raises under it.

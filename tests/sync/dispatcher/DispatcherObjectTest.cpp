@@ -23,6 +23,7 @@ namespace KelvoBaseLib {
 namespace {
 
 using namespace std::chrono_literals;
+using kelvo_test::Eventually;
 using Clock = std::chrono::steady_clock;
 
 // A subclass that never stores a handle: the base on its own, as after a
@@ -117,6 +118,44 @@ TEST_P(TimedWait, RunsOutNoEarlierThanItsTimeout) {
   const auto elapsed = Clock::now() - start;
   EXPECT_GE(elapsed, 50ms);
   EXPECT_LT(elapsed, 30s);
+}
+
+// Not much later either: the bound is generous (a loaded machine may wake a
+// thread late), yet a wait that ends about a timeout late fails all three
+// attempts.
+TEST_P(TimedWait, RunsOutSoonAfterItsTimeout) {
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  Clock::duration best = Clock::duration::max();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto start = Clock::now();
+    EXPECT_EQ(object->Wait_ms(200).GetCode(), Result::TIMEOUT);
+    const auto elapsed = Clock::now() - start;
+    if (elapsed < best) best = elapsed;
+  }
+  EXPECT_LT(best, 350ms);
+}
+
+// A signal after waits that timed out is kept for the next wait: the
+// timed-out waiters left nothing behind that would take it, or keep the
+// signaller looking for them.
+TEST_P(TimedWait, ASignalAfterTimedOutWaitsIsKept) {
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  {
+    kelvo_test::Waiters timedOut(*object, 3, 30);
+    timedOut.Join();
+    EXPECT_EQ(timedOut.Succeeded(), 0);
+  }
+  EXPECT_FALSE(object->Wait_ms(30).IsOK());
+  std::atomic<bool> signalled{false};
+  std::thread signaller([&] { signalled = GetParam()->signal(*object); });
+  const bool returned = Eventually([&] { return signalled.load(); }, 10s);
+  if (!returned) {
+    signaller.detach();  // it never returns; what it uses is leaked
+    (void)object.get();
+    FAIL() << "the signal after the timed-out waits did not return";
+  }
+  signaller.join();
+  EXPECT_TRUE(object->Wait_ms(0).IsOK());
 }
 
 TEST_P(TimedWait, ZeroTestsAndReturnsAtOnce) {
