@@ -232,7 +232,13 @@ TEST(WaitProtocolTest, ThreadsAsleepOnTheLockAllGetThrough) {
       }
       ASSERT_TRUE(HoldKernelObjectLock(event->Handle()));
       auto* waiters = new kelvo_test::Waiters(*event, kThreads, kReleaseMs);
-      ASSERT_TRUE(waiters->AllBlocked()) << name;
+      if (setBeforeHold) {
+        // A wait may take the signal at its look; the others go to sleep on
+        // the lock, and are given the time to.
+        std::this_thread::sleep_for(100ms);
+      } else {
+        ASSERT_TRUE(waiters->AllBlocked()) << name;
+      }
       // The signals, on a thread of their own: a Set may have to wait for
       // the lock too. Each waits for the release of the one before.
       auto setterDone = std::make_shared<std::atomic<bool>>(false);
@@ -280,15 +286,23 @@ TEST(WaitProtocolTest, DeadlinesExpiringAtTheSetLeaveTheQueueWhole) {
     ReleaseKernelObjectLock(event.Handle());
     setter.join();
     shortWaits.Join();
-    // An automatic-reset Set released one of them; more Sets for the long
-    // wait, if the short waits took them.
+    // An automatic-reset Set released one of them, or the long wait; more
+    // Sets for the long wait if it is still blocked. Each Set is taken
+    // exactly once: a waiter granted as its deadline expired succeeds.
+    int sets = 1;
     for (int i = 0; i < 3 && longWait.Finished() == 0; ++i) {
       if (!manual) {
         ASSERT_TRUE(event.Set()) << name;
+        ++sets;
       }
       std::this_thread::sleep_for(20ms);
     }
     longWait.Join();
+    if (!manual) {
+      const int left = event.Wait_ms(0).IsOK() ? 1 : 0;
+      EXPECT_EQ(shortWaits.Succeeded() + longWait.Succeeded() + left, sets)
+          << name << ": a Set was lost or taken twice";
+    }
     EXPECT_EQ(longWait.Released(), 1) << name;
     ASSERT_TRUE(event.Reset());
     kelvo_test::Waiters after(event, 2, kReleaseMs);

@@ -139,7 +139,7 @@ TEST_P(TimedWait, RunsOutSoonAfterItsTimeout) {
 // timed-out waiters left nothing behind that would take it, or keep the
 // signaller looking for them.
 TEST_P(TimedWait, ASignalAfterTimedOutWaitsIsKept) {
-  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  std::unique_ptr<DispatcherObject> object = GetParam()->make();
   {
     kelvo_test::Waiters timedOut(*object, 3, 30);
     timedOut.Join();
@@ -150,8 +150,8 @@ TEST_P(TimedWait, ASignalAfterTimedOutWaitsIsKept) {
   std::thread signaller([&] { signalled = GetParam()->signal(*object); });
   const bool returned = Eventually([&] { return signalled.load(); }, 10s);
   if (!returned) {
-    signaller.detach();  // it never returns; what it uses is leaked
-    (void)object.get();
+    signaller.detach();  // it never returns; the object it uses is leaked
+    (void)object.release();
     FAIL() << "the signal after the timed-out waits did not return";
   }
   signaller.join();

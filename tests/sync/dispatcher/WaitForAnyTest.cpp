@@ -217,6 +217,8 @@ const AnyKind kKinds[] = {
      [](DispatcherObject& o) { return !static_cast<Semaphore&>(o).Release(); }},
 };
 
+void PrintTo(const AnyKind* kind, std::ostream* os) { *os << kind->name; }
+
 std::string KindName(const ::testing::TestParamInfo<const AnyKind*>& info) {
   return info.param->name;
 }
