@@ -24,8 +24,10 @@
 //      object when it is available and its lock free; else holds the lock
 //      when it is free; else counts the thread as announced. From that look
 //      on the thread is waiting. A look that finds the object available but
-//      the lock held takes the lock and looks again under it; a wait with the
-//      timeout 0 only looks (Test).
+//      the lock held does not count: the thread takes the lock (Lock) and
+//      looks again under it, and that look counts. A wait with the timeout 0
+//      only looks, under the lock only in that same case (Test,
+//      TestUnderLock).
 //   W2 Under the lock (Enter): an object that is available is taken in the
 //      compare-and-swap that unlocks (after a wait on several objects has
 //      claimed itself for it; when another object has already claimed the
@@ -34,8 +36,9 @@
 //   W3 A wait on several objects makes W1 and W2 on each in index order, and
 //      stops at the first that it takes or that finds it claimed.
 //   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs,
-//      then sets kSleeping and sleeps on it until its deadline (Block).
-//   W5 Timeout (Block): a wait on one object takes the lock and, if its node
+//      then sets kSleeping and sleeps on it until its deadline (AwaitGrant).
+//      The deadline counts from the first look that did not end the wait.
+//   W5 Timeout (TimeOut): a wait on one object takes the lock and, if its node
 //      is still queued, unlinks it (clearing kQueued when the queue empties)
 //      and returns TIMEOUT; a node already unlinked was granted. A wait on
 //      several objects claims itself kTimedOut; if that fails, it was
@@ -43,7 +46,8 @@
 //      granted thread waits for kGranted, not for its deadline.
 //   W6 Granted by object k (Block): a wait on several objects unlinks its
 //      nodes still queued on the others (Leave) and returns k.
-//   S1 Set or Release (Signal): with the lock free, nothing queued and
+//   S1 Set or Release (Signal, SignalThroughLock): with the lock free, nothing
+//   queued and
 //      nothing announced, one compare-and-swap signals the word (a semaphore
 //      at its maximum refuses). Otherwise under the lock: pop queued nodes
 //      until one whose wait can be claimed for this object (PopClaimed; a
@@ -69,12 +73,13 @@
 //      unlocks.)
 //   I2 kQueued or a thread announced implies not signalled and a count of 0.
 //      (Enter queues only what is not available; FirstLook announces only on
-//      what is not available; Signal and ReleaseAll signal the word only in
-//      a compare-and-swap that finds nothing queued and nobody announced.)
+//      what is not available; Signal, SignalThroughLock and ReleaseAll
+//      signal the word only in a compare-and-swap that finds nothing queued
+//      and nobody announced.)
 //   I3 The signal and the count change only in a compare-and-swap that finds
 //      the lock free, or by the lock holder; Reset alone clears kSignalled at
 //      any time. So a holder that sees the object available may take it in
-//      its unlock. (TakeWithoutLock, Signal.)
+//      its unlock. (TakeWithoutLock, Signal, TestUnderLock.)
 //   I4 `queued`, `next`, `prev`, `head` and `tail` are written only under the
 //      record's lock. (Append, Unlink.)
 //   I5 A wait's claim changes once, from kUnclaimed, either by a signaller
@@ -83,7 +88,7 @@
 //      A wait on one object needs no claim: its node, unlinked under the
 //      lock by whichever comes first, decides between signaller and timeout.
 //   I6 A claimed wait is granted exactly once, by its claimer, after the
-//      claimer has unlocked. (Signal, ReleaseAll.)
+//      claimer has unlocked. (SignalThroughLock, ReleaseAll.)
 //   I7 Each Set or Release is either taken by exactly one wait, or stays in
 //      the word; at most one object satisfies a wait. (PopClaimed, Enter.)
 //   I8 A signaller touches the record last in the compare-and-swap that
@@ -91,11 +96,12 @@
 //      after those it only names addresses in wake-up calls, which never
 //      dereference them. A waiter returns only after its grant, or after it
 //      has seen its node unlinked under every lock it was queued on.
-//      (Signal, ReleaseAll, Grant, Block, Leave.) A thread whose wait
-//      returned may therefore destroy the objects at once: a late wake-up
-//      may then name memory already reused as another futex word, and is a
-//      spurious wake-up there, harmless, since every futex waiter of this
-//      library looks at its word again.
+//      (SignalThroughLock, ReleaseAll, Grant, TimeOut, Leave.) A thread
+//      whose wait returned may therefore destroy the objects at once (when
+//      no other thread waits on them, as the header requires): a late
+//      wake-up may then name memory already reused as another futex word,
+//      and is a spurious wake-up there, harmless, since every futex waiter
+//      of this library looks at its word again.
 //
 // Orderings (each release with the acquire that pairs with it):
 //   O1 Signal's compare-and-swap into the word (release) with the take of a
@@ -105,7 +111,9 @@
 //   O2 Unlock (release) with Lock and the locking first look (acquire): the
 //      queue, and the signal a holder finds, as the last holder left them.
 //      A holder's take in its unlock needs no acquire of its own: the signal
-//      it takes was seen by its acquiring Lock (I3).
+//      it takes was seen by its acquiring Lock (I3). Every change of the
+//      word is a read-modify-write, so an acquire that reads a later value
+//      than a release still pairs with it (a release sequence).
 //   O3 Grant's kGranted (release) with the waiter's load of `state`
 //      (acquire): the signaller's writes, and the claim, are visible to the
 //      granted thread.
