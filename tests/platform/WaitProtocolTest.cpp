@@ -66,6 +66,18 @@ class HeldWaiter : public ::testing::Test {
     EXPECT_TRUE(Eventually([&] { return heldWaits.load() > before; }));
     return thread;
   }
+  // A held wait for any of the two objects of `list`; `index` gets the
+  // index it took.
+  std::thread StartHeldAny(DispatcherObject* const (&list)[2],
+                           std::atomic<std::uint32_t>& index) {
+    return StartHeld([&list, &index] {
+      std::uint32_t signalled = 98;
+      if (DispatcherObject::WaitForAny_ms(list, 2, kReleaseMs, &signalled)
+              .IsOK()) {
+        index = signalled;
+      }
+    });
+  }
 };
 
 // Returns OK before its timeout ran out (released by a signal).
@@ -131,13 +143,7 @@ TEST_F(HeldWaiter, AWaitForAnyThatHasBegunGetsTheSignal) {
   Semaphore second(0, 1);
   DispatcherObject* const list[] = {&first, &second};
   std::atomic<std::uint32_t> index{99};
-  std::thread waiter = StartHeld([&] {
-    std::uint32_t signalled = 98;
-    if (DispatcherObject::WaitForAny_ms(list, 2, kReleaseMs, &signalled)
-            .IsOK()) {
-      index = signalled;
-    }
-  });
+  std::thread waiter = StartHeldAny(list, index);
   ASSERT_FALSE(second.Release());
   const bool robbed = second.Wait_ms(0).IsOK();
   if (robbed) {
@@ -156,13 +162,7 @@ TEST_F(HeldWaiter, AWaitForAnyTakesAtMostOneObject) {
   Semaphore second(0, 1);
   DispatcherObject* const list[] = {&first, &second};
   std::atomic<std::uint32_t> index{99};
-  std::thread waiter = StartHeld([&] {
-    std::uint32_t signalled = 98;
-    if (DispatcherObject::WaitForAny_ms(list, 2, kReleaseMs, &signalled)
-            .IsOK()) {
-      index = signalled;
-    }
-  });
+  std::thread waiter = StartHeldAny(list, index);
   ASSERT_TRUE(first.Set().IsOK());
   ASSERT_FALSE(second.Release());
   releaseHeld = true;
@@ -179,13 +179,7 @@ TEST_F(HeldWaiter, ASignalForASatisfiedWaitPassesOn) {
   Event second(false);
   DispatcherObject* const list[] = {&first, &second};
   std::atomic<std::uint32_t> index{99};
-  std::thread any = StartHeld([&] {
-    std::uint32_t signalled = 98;
-    if (DispatcherObject::WaitForAny_ms(list, 2, kReleaseMs, &signalled)
-            .IsOK()) {
-      index = signalled;
-    }
-  });
+  std::thread any = StartHeldAny(list, index);
   // Queued behind the held wait on `second`.
   kelvo_test::Waiters later(second, 1, kReleaseMs);
   ASSERT_TRUE(later.AllBlocked());

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "WaitSupport.h"
 
@@ -252,14 +253,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TimedWait, EveryWaitable(), WaitableName);
 class DestroyedOnceItsWaitReturns
     : public ::testing::TestWithParam<const Waitable*> {};
 
-TEST_P(DestroyedOnceItsWaitReturns, WhileTheSignallerMayStillRun) {
-  constexpr int kRounds = 3000;
-  const Waitable* waitable = GetParam();
+// Rounds of `count` fresh objects, of which the signaller signals one; the
+// wait (on the first object, or for any of them) returns and the objects are
+// destroyed at once.
+void DestroyEachRound(const Waitable* waitable, int rounds, std::uint32_t count,
+                      bool any) {
   std::atomic<DispatcherObject*> target{nullptr};
   std::atomic<int> signalled{0};  // rounds whose signal call has returned
   std::atomic<int> failures{0};
   std::thread signaller([&] {
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       DispatcherObject* object = nullptr;
       while ((object = target.exchange(nullptr)) == nullptr) {
         std::this_thread::yield();
@@ -274,16 +277,36 @@ TEST_P(DestroyedOnceItsWaitReturns, WhileTheSignallerMayStillRun) {
     }
   });
   int waitFailures = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    std::unique_ptr<DispatcherObject> object = waitable->make();
-    target.store(object.get());
-    if (!object->Wait_ms(kelvo_test::kPatientMs).IsOK()) ++waitFailures;
-    object.reset();
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::unique_ptr<DispatcherObject>> objects;
+    std::vector<DispatcherObject*> list;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      objects.push_back(waitable->make());
+      list.push_back(objects.back().get());
+    }
+    const std::uint32_t which = static_cast<std::uint32_t>(round) % count;
+    target.store(list[which]);
+    std::uint32_t index = which;
+    const bool ok =
+        any ? DispatcherObject::WaitForAny_ms(list.data(), count,
+                                              kelvo_test::kPatientMs, &index)
+                  .IsOK()
+            : list[0]->Wait_ms(kelvo_test::kPatientMs).IsOK();
+    if (!ok || index != which) ++waitFailures;
+    objects.clear();
     while (signalled.load() <= round) std::this_thread::yield();
   }
   signaller.join();
   EXPECT_EQ(waitFailures, 0);
   EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_P(DestroyedOnceItsWaitReturns, WhileTheSignallerMayStillRun) {
+  DestroyEachRound(GetParam(), 3000, 1, false);
+}
+
+TEST_P(DestroyedOnceItsWaitReturns, AllOfAWaitForAnyWhileTheSignallerMayRun) {
+  DestroyEachRound(GetParam(), 2000, 2, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DestroyedOnceItsWaitReturns, EveryWaitable(),

@@ -291,51 +291,6 @@ TEST_P(WaitForAnyKind, ASignalOfAnyObjectReleasesTheBlockedWaiter) {
   }
 }
 
-// The thread whose wait for any returned destroys every object at once,
-// while the signaller may still be inside Set or Release (AddressSanitizer
-// and ThreadSanitizer watch this test).
-TEST_P(WaitForAnyKind, ObjectsDestroyedOnceTheWaitReturns) {
-  constexpr int kRounds = 2000;
-  const AnyKind* kind = GetParam();
-  std::atomic<DispatcherObject*> target{nullptr};
-  std::atomic<int> signalled{0};
-  std::atomic<int> failures{0};
-  std::thread signaller([&] {
-    for (int round = 0; round < kRounds; ++round) {
-      DispatcherObject* object = nullptr;
-      while ((object = target.exchange(nullptr)) == nullptr) {
-        std::this_thread::yield();
-      }
-      const auto until =
-          Clock::now() + std::chrono::microseconds((round % 3) * 15);
-      while (Clock::now() < until) {
-      }
-      if (!kind->signal(*object)) ++failures;
-      signalled.store(round + 1);
-    }
-  });
-  int waitFailures = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    std::unique_ptr<DispatcherObject> first = kind->make();
-    std::unique_ptr<DispatcherObject> second = kind->make();
-    DispatcherObject* const list[] = {first.get(), second.get()};
-    target.store(list[round % 2]);
-    std::uint32_t index = 0;
-    if (!DispatcherObject::WaitForAny_ms(list, 2, kelvo_test::kPatientMs,
-                                         &index)
-             .IsOK() ||
-        index != static_cast<std::uint32_t>(round % 2)) {
-      ++waitFailures;
-    }
-    first.reset();
-    second.reset();
-    while (signalled.load() <= round) std::this_thread::yield();
-  }
-  signaller.join();
-  EXPECT_EQ(waitFailures, 0);
-  EXPECT_EQ(failures.load(), 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(Kinds, WaitForAnyKind,
                          ::testing::Values(&kKinds[0], &kKinds[1], &kKinds[2]),
                          KindName);
