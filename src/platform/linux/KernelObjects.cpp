@@ -7,11 +7,12 @@
 // The low half of the word holds flags and is also the futex word of the
 // record's small lock; the high half is a semaphore's count:
 //   - kLocked, kLockSleepers: the lock that guards the queue, and whether a
-//     thread sleeps on it (the thread that unlocks then wakes one);
+//     thread sleeps on it (the thread that unlocks then wakes every thread
+//     that sleeps on the word, S5);
 //   - kQueued: the queue is not empty;
 //   - kSignalled: an event is signalled;
 //   - kAnnounceSleepers: a signaller sleeps until announced threads queue
-//     (the thread that unlocks then wakes every sleeper of the lock);
+//     (the thread that unlocks then wakes every sleeper of the word, S5);
 //   - announced (bits 8 to 31): threads whose first look found nothing while
 //     the lock was held, and that have not yet queued.
 // A wait is one Waiter on the waiting thread's stack and one WaitNode per
@@ -65,6 +66,13 @@
 //   S3 Reset (ResetEventObject) clears kSignalled and nothing else.
 //   S4 Grant: set kGranted (release), then wake the thread if kSleeping was
 //      set. The wake names the address only.
+//   S5 Unlock: the compare-and-swap that frees the lock also clears
+//      kLockSleepers and kAnnounceSleepers; when it replaced either, it wakes
+//      every thread asleep on the word (lockers in Lock, signallers in
+//      WaitForAnnounced), never just one: a single wake-up could reach a
+//      signaller whose condition still holds and leave a locker asleep with
+//      the lock free. A woken thread looks again and, if it must, sets its
+//      bit and sleeps again.
 //
 // Invariants (the functions that keep each):
 //   I1 With the lock free, kQueued is set exactly when the queue is not
@@ -80,8 +88,11 @@
 //      the lock free, or by the lock holder; Reset alone clears kSignalled at
 //      any time. So a holder that sees the object available may take it in
 //      its unlock. (TakeWithoutLock, Signal, TestUnderLock.)
-//   I4 `queued`, `next`, `prev`, `head` and `tail` are written only under the
-//      record's lock. (Append, Unlink.)
+//   I4 `next`, `prev`, `head` and `tail` are written only under the record's
+//      lock (Append, Unlink, and ReleaseAll's list of the nodes it took out).
+//      Whether a node is still queued is read from the queue itself, under
+//      the lock (Queued): a signaller writes nothing into a node it takes
+//      out of the queue.
 //   I5 A wait's claim changes once, from kUnclaimed, either by a signaller
 //      under the lock of the object that claims it, by the waiter for an
 //      object it takes under that object's lock, or by the waiter's timeout.
@@ -189,14 +200,13 @@ struct Waiter {
   std::uint32_t count;  // objects waited on
 };
 
-// The wait's place in one object's queue. `next`, `prev` and `queued` belong
-// to the holder of that object's lock.
+// The wait's place in one object's queue. `next` and `prev` belong to the
+// holder of that object's lock.
 struct WaitNode {
   WaitNode* next;
   WaitNode* prev;
   Waiter* waiter;
   std::uint32_t index;  // of the object in the wait's list
-  bool queued;
 };
 
 // A wait on up to `N` objects. Lines of its own, the waiter and its first
@@ -350,10 +360,13 @@ std::uint64_t Unlock(KernelObject* object, std::uint64_t word, Change change) {
                                              std::memory_order_release,
                                              std::memory_order_relaxed)) {
   }
-  if ((word & kAnnounceSleepers) != 0) {
+  // Every sleeper of the word: lockers and signallers waiting for announced
+  // threads sleep on the same word, and one wake-up that reached a signaller
+  // whose condition still holds would leave a locker asleep with the lock
+  // free. Sleepers on the lock are rare (its holders keep it a few dozen
+  // instructions); the ones that lose the race sleep again.
+  if ((word & (kLockSleepers | kAnnounceSleepers)) != 0) {
     FutexWake(LockFutex(object), INT_MAX);
-  } else if ((word & kLockSleepers) != 0) {
-    FutexWake(LockFutex(object), 1);
   }
   return word;
 }
@@ -371,7 +384,6 @@ struct QueueFlag {
 void Append(KernelObject* object, WaitNode* node) {
   node->next = nullptr;
   node->prev = object->tail;
-  node->queued = true;
   if (object->tail != nullptr) {
     object->tail->next = node;
   } else {
@@ -391,7 +403,18 @@ void Unlink(KernelObject* object, WaitNode* node) {
   } else {
     object->tail = node->prev;
   }
-  node->queued = false;
+}
+
+// Whether `node` is in the object's queue, under its lock. A signaller that
+// takes a node out writes nothing into it, so that a wait on one object has
+// it write one line of the waiter, in the grant; the waiter asks only when
+// it times out or leaves the other queues of a wait for any.
+bool Queued(const KernelObject* object, const WaitNode* node) {
+  for (const WaitNode* queued = object->head; queued != nullptr;
+       queued = queued->next) {
+    if (queued == node) return true;
+  }
+  return false;
 }
 
 // Claims the wait of a node taken out of the queue for its object (I5).
@@ -596,7 +619,7 @@ void Leave(KernelObject* const* objects, WaitNode* nodes, std::uint32_t entered,
     if (i == kept) continue;
     KernelObject* object = objects[i];
     const std::uint64_t word = Lock(object);
-    if (nodes[i].queued) {
+    if (Queued(object, &nodes[i])) {
       Unlink(object, &nodes[i]);
       Unlock(object, word, QueueFlag{object->head == nullptr});
     } else {
@@ -679,7 +702,7 @@ bool TimeOut(KernelObject* const* objects, WaitNode* nodes,
   if (waiter->count == 1) {
     KernelObject* object = objects[0];
     const std::uint64_t word = Lock(object);
-    const bool queued = nodes[0].queued;
+    const bool queued = Queued(object, &nodes[0]);
     if (queued) Unlink(object, &nodes[0]);
     Unlock(object, word, QueueFlag{queued && object->head == nullptr});
     return queued;
@@ -713,7 +736,6 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
     WaitNode* node = &nodes[entered];
     node->waiter = &waiter;
     node->index = entered;
-    node->queued = false;
     std::uint64_t word;
     const Look look = FirstLook(object, kind, entered == 0, word);
     if (look == Look::kTaken) return kWaitSignalled;
