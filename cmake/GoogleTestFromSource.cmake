@@ -21,10 +21,15 @@ if(KELVOBASELIB_GOOGLETEST_SOURCE_DIR AND NOT TARGET GTest::gtest_main)
   endif()
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  # Built only as far as the tests need it; the project's warning flags do
-  # not reach it.
+  # Built only as far as the tests need it, and static whatever form the
+  # library has (BUILD_SHARED_LIBS); the project's warning flags do not
+  # reach it.
+  set(_kelvo_shared_libs ${BUILD_SHARED_LIBS})
+  set(BUILD_SHARED_LIBS OFF)
   add_subdirectory(${KELVOBASELIB_GOOGLETEST_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(BUILD_SHARED_LIBS ${_kelvo_shared_libs})
+  unset(_kelvo_shared_libs)
   foreach(_kelvo_gtest_target gtest gtest_main gmock gmock_main)
     if(NOT TARGET GTest::${_kelvo_gtest_target})
       add_library(GTest::${_kelvo_gtest_target} ALIAS ${_kelvo_gtest_target})

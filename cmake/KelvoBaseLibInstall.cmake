@@ -1,14 +1,17 @@
 # SPDX-License-Identifier: Apache-2.0
-# Install rules: headers, the shared library, a CMake package and a
-# pkg-config file, laid out by GNUInstallDirs.
+# Install rules: headers, the library, a CMake package and a pkg-config
+# file, laid out by GNUInstallDirs; the kelvo tool has its own
+# (tools/kelvo/CMakeLists.txt).
 #
-#   cmake --install <build> [--prefix <dir>] [--component Runtime|Development]
+#   cmake --install <build> [--prefix <dir>] [--component Runtime|Development|Tools]
 #
-# Only the shared library is installed; kelvo_internal and kelvo_objects are
-# for the project's own tests. The Runtime component is the library a program
-# loads (libKelvoBaseLib.so.1, or the DLL); Development adds the headers, the
-# link-time name (libKelvoBaseLib.so, or the import library) and the package
-# files.
+# Only the library in its form (the shared library, or the static archive
+# with BUILD_SHARED_LIBS=OFF) is installed; kelvo_internal and kelvo_objects
+# are for the project's own tests and tools. The Runtime component is the
+# library a program loads (libKelvoBaseLib.so.1, or the DLL; nothing for the
+# static archive); Development adds the headers, the link-time name
+# (libKelvoBaseLib.so, the import library, or the archive) and the package
+# files; Tools is the kelvo tool and its manual page.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -39,6 +42,11 @@ install(EXPORT KelvoBaseLibTargets
   NAMESPACE KelvoBaseLib::
   DESTINATION ${_kelvo_cmake_dir}
   COMPONENT Development)
+if(KELVO_LIBRARY_TYPE STREQUAL "STATIC")
+  set(KELVO_PACKAGE_STATIC ON)
+else()
+  set(KELVO_PACKAGE_STATIC OFF)
+endif()
 configure_package_config_file(
   ${PROJECT_SOURCE_DIR}/cmake/KelvoBaseLibConfig.cmake.in
   ${PROJECT_BINARY_DIR}/KelvoBaseLibConfig.cmake
@@ -66,6 +74,20 @@ foreach(_kelvo_dir LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 set(KELVO_PC_PREFIX "@KELVO_PC_PREFIX@")  # left for the install step
+# The static archive: what the library links privately, for
+# `pkg-config --static`, and the define of its callers (Export.h).
+set(KELVO_PC_LIBS_PRIVATE "")
+set(KELVO_PC_CFLAGS "")
+if(KELVO_LIBRARY_TYPE STREQUAL "STATIC")
+  set(KELVO_PC_CFLAGS " -DKELVOBASELIB_STATIC")
+  # Threads::Threads: the library's thread flag, or -pthread where the C
+  # library has the POSIX threads itself (accepted everywhere they exist).
+  if(CMAKE_THREAD_LIBS_INIT)
+    set(KELVO_PC_LIBS_PRIVATE " ${CMAKE_THREAD_LIBS_INIT}")
+  elseif(CMAKE_USE_PTHREADS_INIT)
+    set(KELVO_PC_LIBS_PRIVATE " -pthread")
+  endif()
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/KelvoBaseLib.pc.in
   ${PROJECT_BINARY_DIR}/pkgconfig/KelvoBaseLib.pc.in @ONLY)
 install(CODE "

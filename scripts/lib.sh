@@ -6,6 +6,17 @@ KELVO_JOBS="${KELVO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 kelvo_log() { printf '==> %s\n' "$*" >&2; }
 
+# The project's version, MAJOR.MINOR.PATCH, as project() in CMakeLists.txt
+# states it: the one place it is written. Everything else (library file
+# name, package versions, symbol versions) is derived from it.
+kelvo_version() {
+  local version
+  version="$(sed -n 's/^project(KelvoBaseLib VERSION \([0-9][0-9.]*\).*/\1/p' \
+               "$KELVO_ROOT/CMakeLists.txt")"
+  [ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; return 1; }
+  echo "$version"
+}
+
 # Installs the Debian packages named that are not installed yet. The package
 # lists are refreshed once per run, only when something is missing.
 kelvo_apt_install() {
@@ -36,16 +47,15 @@ kelvo_enable_i386() {
   unset KELVO_APT_UPDATED
 }
 
-# The packages of the native build: compiler, CMake, GoogleTest, Benchmark.
-kelvo_install_native() {
-  kelvo_apt_install g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+# The packages of a build of the library and its tool: compiler, CMake,
+# Ninja.
+kelvo_install_build() {
+  kelvo_apt_install g++ cmake ninja-build
 }
 
-# kelvo_configure_build <build-dir> [cmake args...]
-kelvo_configure_build() {
-  local dir="$1"; shift
-  cmake -S "$KELVO_ROOT" -B "$dir" -G Ninja -DKELVOBASELIB_WERROR=ON "$@" >/dev/null \
-    && cmake --build "$dir" -j "$KELVO_JOBS"
+# The packages of the native build: those, GoogleTest and Benchmark.
+kelvo_install_native() {
+  kelvo_install_build && kelvo_apt_install libgtest-dev libgmock-dev libbenchmark-dev
 }
 
 # The configurations of the stages are the presets of CMakePresets.json;
@@ -86,12 +96,6 @@ kelvo_preset_ctest() {
   (cd "$KELVO_ROOT" && ctest --preset "$preset" -j "$KELVO_JOBS" "$@")
 }
 
-# The CMake argument that selects one of the project's toolchain files
-# (cmake/toolchains/<name>.cmake).
-kelvo_toolchain_arg() {
-  echo "-DCMAKE_TOOLCHAIN_FILE=$KELVO_ROOT/cmake/toolchains/$1.cmake"
-}
-
 # The packages of the Linux i386 build: the multilib compiler and the i386
 # build of GoogleTest.
 kelvo_install_linux_i386() {
@@ -124,14 +128,6 @@ kelvo_install_linux_arm64() {
     googletest qemu-user
 }
 
-# kelvo_build_target <build-dir> <target> [cmake args...]
-# Configures like kelvo_configure_build and builds one target only.
-kelvo_build_target() {
-  local dir="$1" target="$2"; shift 2
-  cmake -S "$KELVO_ROOT" -B "$dir" -G Ninja -DKELVOBASELIB_WERROR=ON "$@" >/dev/null \
-    && cmake --build "$dir" -j "$KELVO_JOBS" --target "$target"
-}
-
 # kelvo_require_format <file> <objdump file format> [<objdump>]
 # Fails unless the file is of the format named (elf32-i386, pei-i386, ...).
 # The host's objdump reads x86 formats; other targets name their binutils'.
@@ -156,23 +152,21 @@ kelvo_install_abi() {
 
 # kelvo_abi_dump <arch> <out-file> [abidw options...]
 # Builds the shared library for the architecture (x86_64 or i386) with debug
-# information in build/abi-<arch> and writes its ABI, as abidw reads it, to
-# the file: the exported symbols and the types they reach, counting as
-# public only the types declared under include/KelvoBaseLib. Paths in the
-# debug information are made relative to the tree, so that the dump does not
-# depend on where the tree lies.
+# information through the preset abi-<arch> (in build/abi-<arch>) and writes
+# its ABI, as abidw reads it, to the file: the exported symbols and the
+# types they reach, counting as public only the types declared under
+# include/KelvoBaseLib. Paths in the debug information are relative to the
+# tree (the preset's flags), so that the dump does not depend on where the
+# tree lies.
 kelvo_abi_dump() {
-  local arch="$1" out="$2" dir="$KELVO_ROOT/build/abi-$1" toolchain=()
+  local arch="$1" out="$2" dir
   shift 2
   case "$arch" in
-    x86_64) ;;
-    i386) toolchain=("$(kelvo_toolchain_arg linux-i386)") ;;
+    x86_64|i386) ;;
     *) echo "kelvo_abi_dump: unknown architecture $arch" >&2; return 1 ;;
   esac
-  kelvo_build_target "$dir" KelvoBaseLib "${toolchain[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DKELVOBASELIB_BUILD_EXAMPLES=OFF \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG -fdebug-prefix-map=$KELVO_ROOT=." \
-    >/dev/null || return 1
+  dir="$(kelvo_preset_dir "abi-$arch")"
+  kelvo_preset_build "abi-$arch" >/dev/null || return 1
   (cd "$KELVO_ROOT" && abidw --headers-dir include/KelvoBaseLib --drop-private-types \
      --exported-interfaces-only --no-corpus-path --no-comp-dir-path --type-id-style hash \
      "$@" --out-file "$out" "$dir/lib/libKelvoBaseLib.so")
@@ -216,13 +210,18 @@ kelvo_elf_symbols() {
 # keeps its version; a new one gets the version given, with a tilde: 1.1.0~
 # sorts below 1.1.0, so that the package of that very version already fails
 # on a symbol that is gone (dpkg-gensymbols counts a symbol as lost only in
-# a package newer than the symbol's version).
+# a package newer than the symbol's version). Each symbol is listed with its
+# version node (name@KELVOBASELIB_1.0, name@KELVOBASELIB_1.2, ...), so one
+# that moves to another node counts as gone; each node of
+# src/KelvoBaseLib.map is listed as a symbol of its own, from the version
+# that brought it.
 kelvo_debian_symbols() {
   local version="${1%\~}~" lib64="$2" lib32="$3"
   local existing="$KELVO_ROOT/debian/libkelvobaselib1.symbols"
   printf '%s\n' "libKelvoBaseLib.so.1 libkelvobaselib1 #MINVER#" \
     "* Build-Depends-Package: libkelvobaselib-dev"
-  # The version definitions themselves (KELVOBASELIB_1.0@KELVOBASELIB_1.0).
+  # The version definitions themselves (KELVOBASELIB_1.0@KELVOBASELIB_1.0,
+  # KELVOBASELIB_1.2@KELVOBASELIB_1.2, ...).
   nm -D --defined-only "$lib64" | awk 'NF == 3 && $2 == "A" { print $3 "@" $3 }' \
     | while read -r node; do
         printf ' %s %s\n' "$node" \

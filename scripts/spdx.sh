@@ -8,8 +8,9 @@
 #   scripts/spdx.sh --fix     adds it where it is missing
 #
 # Source files are those git knows (tracked, or new and not ignored): C++,
-# CMake, shell, Python, awk, gnuplot, Doxygen and pkg-config templates, the
-# linker version script, and every file that starts with a shebang. Data
+# CMake, shell, Python, awk, gnuplot, Doxygen, pkg-config and manual page
+# templates, the linker version script, and every file that starts with a
+# shebang. Data
 # (fuzz corpora, images), documents and generated files (abi/) are not.
 set -eu
 source "$(dirname "$0")/lib.sh"
@@ -22,6 +23,7 @@ licence_line() {
     fuzz/corpus/* | abi/* | debian/*.symbols) return 0 ;;
     *.h | *.hpp | *.cpp | *.cc | *.cxx) echo "// $identifier" ;;
     *.map) echo "/* $identifier */" ;;
+    *.1.in) echo ".\\\" $identifier" ;;
     *.sh | *.py | *.cmake | */CMakeLists.txt | CMakeLists.txt | *.cmake.in | *.pc.in | *.awk \
       | *.gp | Doxyfile.in | */Doxyfile.in) echo "# $identifier" ;;
     *) if [ "$(head -c 2 "$1")" = "#!" ]; then echo "# $identifier"; fi ;;

@@ -18,8 +18,7 @@ source "$(dirname "$0")/lib.sh"
 kelvo_install_abi
 kelvo_apt_install binutils
 
-version="${1:-$(sed -n 's/^project(KelvoBaseLib VERSION \([0-9.]*\).*/\1/p' "$KELVO_ROOT/CMakeLists.txt")}"
-[ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
+version="${1:-$(kelvo_version)}"
 
 mkdir -p "$KELVO_ROOT/abi"
 # Without source locations: an edit that moves a declaration is no change of

@@ -84,20 +84,20 @@ class DeviceParameter {
   };
 
   // TYPE_UNDEFINED, identifier INVALID_ID, empty description and name.
-  KELVOBASELIB_API DeviceParameter();
+  KELVOBASELIB_API DeviceParameter() noexcept;
   ~DeviceParameter() = default;
 
   // Sets the identity; type and value are untouched.
   // REQUIRES: each text NUL-terminated, or null.
   KELVOBASELIB_API void InitCommon(std::uint32_t identifier,
                                    const wchar_t* nameText,
-                                   const char* descriptionText);
+                                   const char* descriptionText) noexcept;
   // A number: value := default. Nothing is checked here; IsValid reports a
   // default outside minimum..maximum.
   // REQUIRES: `unitText` NUL-terminated, or null.
   KELVOBASELIB_API void InitDWord(std::uint32_t minimum, std::uint32_t maximum,
                                   std::uint32_t defaultValue,
-                                  const char* unitText);
+                                  const char* unitText) noexcept;
   // An enumeration over `names`: each name followed by one NUL, the last by a
   // second NUL (L"Off\0On\0" as a literal, whose own NUL is the second). The
   // range is 0..count-1 in unsigned arithmetic, so a count of 0 allows any
@@ -105,76 +105,78 @@ class DeviceParameter {
   // REQUIRES: `names` ended by two NULs within its first 504 characters, or
   // null; a longer list is read up to 504 characters (see above).
   KELVOBASELIB_API void InitEnum(std::uint32_t count, const wchar_t* names,
-                                 std::uint32_t defaultIndex);
+                                 std::uint32_t defaultIndex) noexcept;
   // A text: both the default and the current text := `text`.
   // REQUIRES: `text` NUL-terminated, or null.
-  KELVOBASELIB_API void InitString(const wchar_t* text);
+  KELVOBASELIB_API void InitString(const wchar_t* text) noexcept;
 
   // The description; empty until InitCommon.
-  KELVOBASELIB_API const char* GetDescription() const;
+  KELVOBASELIB_API const char* GetDescription() const noexcept;
   // The identifier; INVALID_ID until InitCommon.
-  KELVOBASELIB_API std::uint32_t GetId() const;
+  KELVOBASELIB_API std::uint32_t GetId() const noexcept;
   // The name; empty until InitCommon.
-  KELVOBASELIB_API const wchar_t* GetName() const;
+  KELVOBASELIB_API const wchar_t* GetName() const noexcept;
   // The kind of value; TYPE_UNDEFINED until an InitDWord, InitEnum or
   // InitString.
-  KELVOBASELIB_API Type GetType() const;
+  KELVOBASELIB_API Type GetType() const noexcept;
   // The flags word (see "Flags" above).
-  KELVOBASELIB_API std::uint32_t GetFlags() const;
+  KELVOBASELIB_API std::uint32_t GetFlags() const noexcept;
 
   // The default value or default index.
   // REQUIRES: a number or enumeration record; on another type, the bytes of
   // the value area.
-  KELVOBASELIB_API std::uint32_t GetDefaultDWord() const;
+  KELVOBASELIB_API std::uint32_t GetDefaultDWord() const noexcept;
   // The largest value allowed.
   // REQUIRES: a number or enumeration record; on another type, the bytes of
   // the value area.
-  KELVOBASELIB_API std::uint32_t GetMax() const;
+  KELVOBASELIB_API std::uint32_t GetMax() const noexcept;
   // The smallest value allowed.
   // REQUIRES: a number or enumeration record; on another type, the bytes of
   // the value area.
-  KELVOBASELIB_API std::uint32_t GetMin() const;
+  KELVOBASELIB_API std::uint32_t GetMin() const noexcept;
   // The default text.
   // REQUIRES: a text record; on another type, the bytes of the value area.
-  KELVOBASELIB_API const wchar_t* GetDefaultString() const;
+  KELVOBASELIB_API const wchar_t* GetDefaultString() const noexcept;
 
   // The unit of a number record; null for every other type.
-  KELVOBASELIB_API const char* GetUnit() const;
+  KELVOBASELIB_API const char* GetUnit() const noexcept;
   // The value of a number or enumeration record; 0 for every other type.
-  KELVOBASELIB_API std::uint32_t GetValueDWord() const;
+  KELVOBASELIB_API std::uint32_t GetValueDWord() const noexcept;
   // With N names: the name at `index` below N, the empty text at N, null
   // above N.
   // REQUIRES: an enumeration record; on another type, the value area read
   // as a list.
-  KELVOBASELIB_API const wchar_t* GetValueName(std::uint32_t index) const;
+  KELVOBASELIB_API const wchar_t* GetValueName(
+      std::uint32_t index) const noexcept;
   // The current text of a text record, the name of the current value of an
   // enumeration (as GetValueName), null for every other type.
-  KELVOBASELIB_API const wchar_t* GetValueString() const;
+  KELVOBASELIB_API const wchar_t* GetValueString() const noexcept;
 
   // True when description, identifier and name are filled in and the value
   // is consistent: for numbers and enumerations min <= default <= max and
   // min <= value <= max, and an enumeration names at least one value. A text
   // record with a filled identity is valid. TYPE_UNDEFINED is not.
-  KELVOBASELIB_API bool IsValid() const;
+  KELVOBASELIB_API bool IsValid() const noexcept;
   // True when both records are valid and have equal description,
   // identifier, name, type and, for enumerations, equal lists of names.
   // Values, defaults, ranges, units, texts and flags are not compared.
-  KELVOBASELIB_API bool CompareInfo(const DeviceParameter& other) const;
+  KELVOBASELIB_API bool CompareInfo(
+      const DeviceParameter& other) const noexcept;
 
   // Value := default for every initialised type; never sets VALUE_CHANGED.
-  KELVOBASELIB_API void SetDefault();
+  KELVOBASELIB_API void SetDefault() noexcept;
 
   // Number or enumeration records: OK, or INVALID_ARGUMENT outside
   // min..max with the record unchanged. Text records: INVALID_DATA_FORMAT.
   // TYPE_UNDEFINED: NOT_INITIALIZED. Sets VALUE_CHANGED when the value
   // changes.
-  KELVOBASELIB_API Result SetValue(std::uint32_t number);
+  KELVOBASELIB_API Result SetValue(std::uint32_t number) noexcept;
   // Text records: OK; when the stored text differs from the whole of `text`,
   // stores its first 255 characters and sets VALUE_CHANGED. Number and
   // enumeration records: INVALID_DATA_FORMAT (a text is not looked up among
   // the value names). TYPE_UNDEFINED: NOT_INITIALIZED.
   // REQUIRES: `text` NUL-terminated, or null (the empty text).
-  KELVOBASELIB_API Result SetValue(const wchar_t* text);
+  KELVOBASELIB_API Result SetValue(const wchar_t* text) noexcept;
 
   // Every other integer goes to the number form; this is what makes
   // SetValue(0) a number rather than an ambiguous call. Nothing is cut to
@@ -186,7 +188,7 @@ class DeviceParameter {
   typename std::enable_if<std::is_integral<Integer>::value &&
                               !std::is_same<Integer, std::uint32_t>::value,
                           Result>::type
-  SetValue(Integer number) {
+  SetValue(Integer number) noexcept {
     if (FitsDWord(number)) return SetValue(static_cast<std::uint32_t>(number));
     // A text or undefined record refuses every number alike, 0 included.
     return type_ <= TYPE_ENUM ? Result(Result::INVALID_ARGUMENT)
@@ -198,25 +200,28 @@ class DeviceParameter {
   // by signedness and width, so no instantiation compares a value with a
   // bound its type cannot reach (which compilers warn about).
   template <typename Integer>
-  static bool FitsDWord(Integer number) {
+  static bool FitsDWord(Integer number) noexcept {
     return FitsDWord(
         number, std::integral_constant<bool, std::is_signed<Integer>::value>(),
         std::integral_constant<bool, (sizeof(Integer) > 4)>());
   }
   template <typename Integer>
-  static bool FitsDWord(Integer, std::false_type, std::false_type) {
+  static bool FitsDWord(Integer, std::false_type, std::false_type) noexcept {
     return true;
   }
   template <typename Integer>
-  static bool FitsDWord(Integer number, std::false_type, std::true_type) {
+  static bool FitsDWord(Integer number, std::false_type,
+                        std::true_type) noexcept {
     return (number >> 32) == 0;
   }
   template <typename Integer>
-  static bool FitsDWord(Integer number, std::true_type, std::false_type) {
+  static bool FitsDWord(Integer number, std::true_type,
+                        std::false_type) noexcept {
     return number >= 0;
   }
   template <typename Integer>
-  static bool FitsDWord(Integer number, std::true_type, std::true_type) {
+  static bool FitsDWord(Integer number, std::true_type,
+                        std::true_type) noexcept {
     return number >= 0 && (number >> 32) == 0;
   }
 

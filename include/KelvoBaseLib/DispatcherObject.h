@@ -37,9 +37,71 @@
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/Result.h>
 
+#include <chrono>
 #include <cstdint>
+#include <limits>
+#include <ratio>
+#include <type_traits>
 
 namespace KelvoBaseLib {
+
+namespace sync_internal {
+
+// The timeout that waits without limit; every duration that reaches it in
+// milliseconds waits so.
+constexpr std::uint32_t kWaitForeverMs = 0xFFFFFFFFu;
+
+// A floating-point duration in whole milliseconds, rounded up. Negative ones
+// and NaN give 0; infinite and too long ones kWaitForeverMs.
+template <class Rep, class Period>
+std::uint32_t TimeoutMs(const std::chrono::duration<Rep, Period>& timeout,
+                        std::true_type /*floating point*/) noexcept {
+  if (!(timeout.count() > Rep(0))) return 0;
+  // Converted in the duration's own precision, as duration_cast does, so
+  // that 0.001 s is 1 ms and not 1 ms and a little more.
+  const long double ms = static_cast<long double>(
+      std::chrono::duration<Rep, std::milli>(timeout).count());
+  if (!(ms <= kWaitForeverMs - 1.0L)) return kWaitForeverMs;
+  const std::uint32_t whole = static_cast<std::uint32_t>(ms);
+  return static_cast<long double>(whole) < ms ? whole + 1 : whole;
+}
+
+// An integral duration in whole milliseconds, rounded up: 0 for negative
+// ones, kWaitForeverMs for those that reach it. Divides before it
+// multiplies, so no count of any width overflows.
+template <class Rep, class Period>
+std::uint32_t TimeoutMs(const std::chrono::duration<Rep, Period>& timeout,
+                        std::false_type /*integral*/) noexcept {
+  static_assert(std::is_integral<Rep>::value,
+                "a duration counted in an integer or a floating-point type");
+  // One tick is num / den milliseconds.
+  typedef std::ratio_divide<Period, std::milli> TickMs;
+  static_assert(TickMs::den <= std::numeric_limits<std::uintmax_t>::max() /
+                                   (TickMs::num + 1),
+                "a period whose milliseconds are counted without overflow");
+  typedef typename std::common_type<Rep, std::uintmax_t>::type Wide;
+  if (timeout.count() <= Rep(0)) return 0;
+  const Wide ticks = static_cast<Wide>(timeout.count());
+  const Wide num = static_cast<Wide>(TickMs::num);
+  const Wide den = static_cast<Wide>(TickMs::den);
+  const Wide whole = ticks / den;
+  if (whole >= (kWaitForeverMs + num - 1) / num) return kWaitForeverMs;
+  // whole * num is now below kWaitForeverMs; the rest of the ticks adds at
+  // most num.
+  const Wide ms = whole * num + ((ticks % den) * num + den - 1) / den;
+  return ms >= kWaitForeverMs ? kWaitForeverMs : static_cast<std::uint32_t>(ms);
+}
+
+// What WaitFor passes to Wait_ms for `timeout`.
+template <class Rep, class Period>
+std::uint32_t TimeoutMs(
+    const std::chrono::duration<Rep, Period>& timeout) noexcept {
+  return TimeoutMs(
+      timeout, std::integral_constant<
+                   bool, std::chrono::treat_as_floating_point<Rep>::value>());
+}
+
+}  // namespace sync_internal
 
 // The base of the waitable objects: it owns one handle, closes it on
 // destruction and waits on it. Only subclasses that create the kernel object
@@ -62,6 +124,15 @@ class KELVOBASELIB_API DispatcherObject {
   // limit; every other value is a finite wait. A successful wait on a
   // semaphore or an automatic-reset event takes the signal it saw.
   virtual Result Wait_ms(std::uint32_t timeout_ms);
+  // Wait_ms for `timeout`, rounded up to whole milliseconds, so that a wait
+  // never ends early: 1 us waits 1 ms. A timeout of 0xFFFFFFFF ms or more
+  // (an infinite floating-point one included) waits without limit; a
+  // negative one (or NaN) tests the object, as 0 does. Any std::chrono
+  // duration, of any count type, without overflow.
+  template <class Rep, class Period>
+  Result WaitFor(const std::chrono::duration<Rep, Period>& timeout) {
+    return Wait_ms(sync_internal::TimeoutMs(timeout));
+  }
   // Waits until one of objects[0..count) is signalled or `timeout_ms` passes
   // (0 and 0xFFFFFFFF as in Wait_ms; a wait that runs out takes nothing and
   // returns TIMEOUT no earlier than its timeout). On OK, `*signalled` is the
@@ -77,17 +148,17 @@ class KELVOBASELIB_API DispatcherObject {
   // an object that could not be created.
   static Result WaitForAny_ms(DispatcherObject* const* objects,
                               std::uint32_t count, std::uint32_t timeout_ms,
-                              std::uint32_t* signalled);
+                              std::uint32_t* signalled) noexcept;
 
  protected:
   // The handle is null until the subclass stores one.
-  DispatcherObject();
+  DispatcherObject() noexcept;
   // Stores the handle the subclass created (null when creation failed). A
   // subclass stores one handle in the object's life; an earlier one is not
   // closed.
   // REQUIRES: no other thread uses the object yet.
-  void InitHandle(void* handle);
-  void* GetHandle() const { return handle_; }
+  void InitHandle(void* handle) noexcept;
+  void* GetHandle() const noexcept { return handle_; }
 
  private:
   void* handle_;
@@ -99,26 +170,26 @@ class KELVOBASELIB_API DispatcherObject {
 // changes nothing. An event starts not set.
 class KELVOBASELIB_API Event : public DispatcherObject {
  public:
-  explicit Event(bool manualReset);
+  explicit Event(bool manualReset) noexcept;
   ~Event() override;
 
   // OK, or STATE_ERROR when the event does not exist.
-  Result Set();
+  Result Set() noexcept;
   // Makes the event not set. OK, or STATE_ERROR when the event does not exist.
-  Result Reset();
+  Result Reset() noexcept;
 };
 
 // A counter between 0 and a maximum. A wait succeeds when the count is above
 // 0 and takes one from it; Release adds one.
 class KELVOBASELIB_API Semaphore : public DispatcherObject {
  public:
-  Semaphore(std::int32_t initialCount, std::int32_t maximumCount);
+  Semaphore(std::int32_t initialCount, std::int32_t maximumCount) noexcept;
   ~Semaphore() override;
 
   // Adds one to the count. Returns true on FAILURE: the count was already at
   // its maximum (it stays there) or the semaphore does not exist. Returns
-  // false when the count was raised.
-  bool Release();
+  // false when the count was raised. Ignoring it draws a warning.
+  KELVOBASELIB_NODISCARD bool Release() noexcept;
 };
 
 }  // namespace KelvoBaseLib

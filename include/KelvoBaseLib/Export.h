@@ -24,6 +24,9 @@
 #error "KelvoBaseLib's headers need GCC or Clang"
 #endif
 
+// KELVOBASELIB_STATIC is defined for the static archive, on its objects and
+// on every caller (the archive's CMake target and pkg-config file pass it
+// on): nothing is exported or imported then.
 #if defined(KELVOBASELIB_STATIC)
 #define KELVOBASELIB_API
 #elif defined(_WIN32)
@@ -36,13 +39,16 @@
 #define KELVOBASELIB_API __attribute__((visibility("default")))
 #endif
 
-// Marks a type whose values must not be dropped silently (a status, say).
-#if defined(__cplusplus) && __cplusplus >= 201703L
+// Marks a type or a function whose values must not be dropped silently (a
+// status, say), in every standard, so that a C++11 or C++14 caller that
+// ignores one is warned (-Wunused-result) as a C++17 caller is. Before C++17
+// Clang takes its own warn_unused_result on types and functions alike; GCC's
+// applies to functions only, but GCC takes the standard attribute in every
+// standard, without a pedantic warning.
+#if (defined(__cplusplus) && __cplusplus >= 201703L) || !defined(__clang__)
 #define KELVOBASELIB_NODISCARD [[nodiscard]]
-#elif defined(__clang__)
-#define KELVOBASELIB_NODISCARD __attribute__((warn_unused_result))
 #else
-#define KELVOBASELIB_NODISCARD
+#define KELVOBASELIB_NODISCARD __attribute__((warn_unused_result))
 #endif
 
 // printf-style checking of a format argument and the variadic arguments that

@@ -59,44 +59,44 @@ struct ListVoidPtrTestPeer;
 
 class KELVOBASELIB_API ListVoidPtr {
  public:
-  ListVoidPtr();
-  ListVoidPtr(const ListVoidPtr& other);
+  ListVoidPtr() noexcept;
+  ListVoidPtr(const ListVoidPtr& other) noexcept;
   virtual ~ListVoidPtr();
 
-  ListVoidPtr& operator=(const ListVoidPtr& other);
+  ListVoidPtr& operator=(const ListVoidPtr& other) noexcept;
 
   // The number of items held.
-  unsigned int GetCount() const;
+  unsigned int GetCount() const noexcept;
   // True when no item is held.
-  bool IsEmpty() const;
+  bool IsEmpty() const noexcept;
 
   // The item at position `index` (0 is the front), or null when `index` is
   // not below GetCount().
-  void* GetItem(unsigned int index);
-  const void* GetItem(unsigned int index) const;
+  void* GetItem(unsigned int index) noexcept;
+  const void* GetItem(unsigned int index) const noexcept;
 
   // Add `item` after the last item, or before the first one (it becomes
   // position 0): OK. Grow first when the list is full; if that fails,
   // return NOT_ENOUGH_MEMORY and leave the list unchanged.
-  Result PushBack(void* item);
-  Result PushFront(void* item);
+  Result PushBack(void* item) noexcept;
+  Result PushFront(void* item) noexcept;
 
   // Removes and returns the first item; null on an empty list.
-  void* PopFront();
+  void* PopFront() noexcept;
 
   // Removes the item at position `index`; the items behind it move up one
   // position. Does nothing when `index` is not below GetCount().
-  void Erase(unsigned int index);
+  void Erase(unsigned int index) noexcept;
 
  private:
   friend struct ListVoidPtrTestPeer;
 
   // Grows the storage by 16 slots.
-  Result IncreaseSize();
+  Result IncreaseSize() noexcept;
   // The pushes' path when the list is full: grows, then finishes the push
   // (at the front when `atFront`). Out of line, so that the pushes stay
   // small enough to inline everywhere.
-  Result GrowAndPush(void* item, bool atFront);
+  Result GrowAndPush(void* item, bool atFront) noexcept;
 
   std::uint32_t count_;     // items held
   std::uint32_t head_;      // slot of position 0; 0 while there is no storage

@@ -5,6 +5,11 @@
 // as mutual exclusion between threads; Shareable (Shareable.h) implements it
 // as reference counting. LockScope holds any ILockable for a scope.
 //
+// Exceptions: nothing here throws. ILockable's Lock and Unlock are not
+// noexcept, so that implementations outside the library keep their own
+// choice (a last release may run a handler that throws); Gate's are, and so
+// must an override of them be.
+//
 // Thread safety:
 //   - Gate is the library's mutual exclusion. While one thread owns a gate,
 //     Lock on any other thread blocks until the owner has called Unlock as
@@ -43,10 +48,10 @@ constexpr std::size_t kLockStorageAlignment = alignof(void*);
 class KELVOBASELIB_API ILockable {
  public:
   // Construction only establishes the dynamic type; there is no state.
-  ILockable();
-  ILockable(const ILockable& other);
+  ILockable() noexcept;
+  ILockable(const ILockable& other) noexcept;
   // Changes nothing; returns *this.
-  ILockable& operator=(const ILockable& other);
+  ILockable& operator=(const ILockable& other) noexcept;
   virtual ~ILockable();
 
   virtual void Lock() = 0;
@@ -57,16 +62,16 @@ class KELVOBASELIB_API ILockable {
 // a critical section on Windows, a lock of the library's own elsewhere.
 class KELVOBASELIB_API Gate : public ILockable {
  public:
-  Gate();
+  Gate() noexcept;
   Gate(const Gate&) = delete;
   Gate& operator=(const Gate&) = delete;
   ~Gate() override;
 
   // Returns once the calling thread owns the gate; blocks while another
   // thread owns it.
-  void Lock() override;
+  void Lock() noexcept override;
   // Gives back one ownership taken by the calling thread.
-  void Unlock() override;
+  void Unlock() noexcept override;
 
   // The standard Lockable names, so that std::lock_guard, std::unique_lock,
   // std::scoped_lock and std::condition_variable_any take a gate as they
@@ -75,9 +80,9 @@ class KELVOBASELIB_API Gate : public ILockable {
   // caller now owns it; the owner always succeeds, and each success needs
   // its own unlock. Waiting on a std::condition_variable_any gives back a
   // single ownership, so the waiter must hold the gate exactly once.
-  void lock() { Lock(); }
-  bool try_lock();
-  void unlock() { Unlock(); }
+  void lock() noexcept { Lock(); }
+  bool try_lock() noexcept;
+  void unlock() noexcept { Unlock(); }
 
  private:
   // Storage for the platform's lock, sized and aligned for it; the backends

@@ -28,11 +28,11 @@ template <typename T>
 class Ref {
  public:
   // Holds nothing.
-  Ref() : object_(nullptr) {}
-  Ref(std::nullptr_t) : object_(nullptr) {}  // NOLINT: like a pointer
+  Ref() noexcept : object_(nullptr) {}
+  Ref(std::nullptr_t) noexcept : object_(nullptr) {}  // NOLINT: like a pointer
 
   // Takes over one reference the caller holds; no Lock.
-  static Ref Adopt(T* object) { return Ref(object, kAdopt); }
+  static Ref Adopt(T* object) noexcept { return Ref(object, kAdopt); }
   // Takes a new reference with Lock (none for null).
   static Ref Share(T* object) { return Ref(object, kShare); }
 
@@ -41,7 +41,9 @@ class Ref {
   Ref(const Ref<U>& other) : object_(other.Get()) {  // NOLINT: like a pointer
     LockHeld();
   }
-  Ref(Ref&& other) : object_(other.object_) { other.object_ = nullptr; }
+  Ref(Ref&& other) noexcept : object_(other.object_) {
+    other.object_ = nullptr;
+  }
 
   ~Ref() { UnlockHeld(); }
 
@@ -71,29 +73,29 @@ class Ref {
 
   // Hands the reference to the caller, who gives it back with Unlock; the
   // Ref then holds nothing.
-  T* Detach() {
+  T* Detach() noexcept {
     T* held = object_;
     object_ = nullptr;
     return held;
   }
 
   // Exchanges the objects held; no Lock and no Unlock.
-  void Swap(Ref& other) {
+  void Swap(Ref& other) noexcept {
     T* held = object_;
     object_ = other.object_;
     other.object_ = held;
   }
 
   // The object held, or null.
-  T* Get() const { return object_; }
+  T* Get() const noexcept { return object_; }
   // The object held.
   // REQUIRES: the Ref holds an object.
-  T& operator*() const { return *object_; }
+  T& operator*() const noexcept { return *object_; }
   // The object held, for member access.
   // REQUIRES: the Ref holds an object.
-  T* operator->() const { return object_; }
+  T* operator->() const noexcept { return object_; }
   // True when the Ref holds an object.
-  explicit operator bool() const { return object_ != nullptr; }
+  explicit operator bool() const noexcept { return object_ != nullptr; }
 
  private:
   enum Mode { kAdopt, kShare };
@@ -112,19 +114,19 @@ class Ref {
 };
 
 template <typename T, typename U>
-bool operator==(const Ref<T>& a, const Ref<U>& b) {
+bool operator==(const Ref<T>& a, const Ref<U>& b) noexcept {
   return a.Get() == b.Get();
 }
 template <typename T, typename U>
-bool operator!=(const Ref<T>& a, const Ref<U>& b) {
+bool operator!=(const Ref<T>& a, const Ref<U>& b) noexcept {
   return a.Get() != b.Get();
 }
 template <typename T>
-bool operator==(const Ref<T>& a, std::nullptr_t) {
+bool operator==(const Ref<T>& a, std::nullptr_t) noexcept {
   return a.Get() == nullptr;
 }
 template <typename T>
-bool operator!=(const Ref<T>& a, std::nullptr_t) {
+bool operator!=(const Ref<T>& a, std::nullptr_t) noexcept {
   return a.Get() != nullptr;
 }
 

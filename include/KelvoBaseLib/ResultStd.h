@@ -47,12 +47,12 @@
 namespace KelvoBaseLib {
 
 // The error category of result codes; the same object on every call.
-KELVOBASELIB_API const std::error_category& ResultCategory();
+KELVOBASELIB_API const std::error_category& ResultCategory() noexcept;
 
 // A std::error_code of ResultCategory() holding the normalised code.
-KELVOBASELIB_API std::error_code make_error_code(const Result& result);
+KELVOBASELIB_API std::error_code make_error_code(const Result& result) noexcept;
 // The same for a bare code: make_error_code(Result(code)).
-KELVOBASELIB_API std::error_code make_error_code(Result::Code code);
+KELVOBASELIB_API std::error_code make_error_code(Result::Code code) noexcept;
 
 // Writes the code's name and, when the description is not empty, ": " and
 // the description.

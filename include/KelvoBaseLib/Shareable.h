@@ -20,6 +20,11 @@
 // exports). They stay virtual: an override in a derived class is always
 // the one called.
 //
+// Exceptions: nothing of the library throws, but a last release runs the
+// handler of a destination (or an override of OnRelease), which may: Unlock,
+// CallAndPopFront and CallAll pass on what it throws and are not noexcept,
+// and neither are the overridable Lock, GetRefCount and OnRelease.
+//
 // Thread safety:
 //   - Lock and Unlock may run on any number of threads at once: every change
 //     of a reference count is one atomic increment or decrement, and exactly
@@ -77,7 +82,7 @@ class KELVOBASELIB_API Shareable : public ILockable {
 
  protected:
   // One reference, held by the creator.
-  Shareable();
+  Shareable() noexcept;
   // Outside code gives its reference back instead of deleting the object.
   ~Shareable() override;
 
@@ -109,7 +114,7 @@ class Message {
  public:
   // The source comes first, unlike in the field order.
   Message(void* sourceObject, std::uint32_t firstParam,
-          std::uint32_t secondParam, bool flagValue)
+          std::uint32_t secondParam, bool flagValue) noexcept
       : result(Result::OK),
         reserved(0),
         flag(flagValue),
@@ -129,9 +134,9 @@ class Message {
 // handler is not owned and must outlive every destination naming it.
 class MessageDst {
  public:
-  MessageDst() : context(0), handler(nullptr) {}
+  MessageDst() noexcept : context(0), handler(nullptr) {}
   MessageDst(std::uintptr_t destinationContext,
-             IMessageHandler* destinationHandler)
+             IMessageHandler* destinationHandler) noexcept
       : context(destinationContext), handler(destinationHandler) {}
 
   // Calls the handler with the context and `message`.
@@ -140,13 +145,15 @@ class MessageDst {
     handler->HandleMessage(context, message);
   }
   // True when `context` equals `value`.
-  bool HasContext(std::uintptr_t value) const { return context == value; }
+  bool HasContext(std::uintptr_t value) const noexcept {
+    return context == value;
+  }
   // True when `handler` is `value`.
-  bool HasHandler(const IMessageHandler* value) const {
+  bool HasHandler(const IMessageHandler* value) const noexcept {
     return handler == value;
   }
   // True when both the context and the handler are equal.
-  bool operator==(const MessageDst& other) const {
+  bool operator==(const MessageDst& other) const noexcept {
     return context == other.context && handler == other.handler;
   }
 
@@ -161,14 +168,16 @@ class MessageDstList {
  public:
   enum { CAPACITY = 4 };
 
-  MessageDstList() : count(0) {}
+  MessageDstList() noexcept : count(0) {}
 
   // True when no destination is held.
-  bool IsEmpty() const { return shared_internal::AtomicRead(&count) == 0; }
+  bool IsEmpty() const noexcept {
+    return shared_internal::AtomicRead(&count) == 0;
+  }
 
   // Appends a copy of `destination`: OK, or NO_MORE_ENTRY when the list is
   // full (it is then unchanged).
-  KELVOBASELIB_API Result Push(const MessageDst& destination);
+  KELVOBASELIB_API Result Push(const MessageDst& destination) noexcept;
 
   // Removes the most recently pushed destination, then calls it with
   // `message`: the handler sees the list without its entry and may push.
@@ -179,7 +188,7 @@ class MessageDstList {
 
   // Removes the first (lowest) entry equal to `destination`, keeping the
   // order of the others: OK, or INVALID_ARGUMENT when none is equal.
-  Result Remove(const MessageDst& destination) {
+  Result Remove(const MessageDst& destination) noexcept {
     for (std::int32_t i = 0; i < shared_internal::AtomicRead(&count); ++i) {
       if (entries[i] == destination) {
         const std::int32_t remaining = shared_internal::AtomicDecrement(&count);
@@ -219,7 +228,7 @@ class KELVOBASELIB_API Dynamic : public Shareable {
 
  protected:
   // One reference, no destinations.
-  Dynamic();
+  Dynamic() noexcept;
 
   // With destinations: pops the most recent one and calls its handler,
   // which then holds the object's one reference. An exception from the
@@ -232,11 +241,11 @@ class KELVOBASELIB_API Dynamic : public Shareable {
 class Notification {
  public:
   KELVOBASELIB_API Notification(std::uint32_t notificationType,
-                                std::uint32_t notificationValue);
+                                std::uint32_t notificationValue) noexcept;
   KELVOBASELIB_API ~Notification();
 
   // The type given to the constructor.
-  KELVOBASELIB_API std::uint32_t GetType() const;
+  KELVOBASELIB_API std::uint32_t GetType() const noexcept;
 
   std::uint32_t type;
   std::uint32_t value;

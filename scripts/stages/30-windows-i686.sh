@@ -25,3 +25,21 @@ prefix="$build/wine-prefix"
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
 "$KELVO_ROOT/cmake/wine-run.sh" "$prefix"
 kelvo_preset_ctest windows-i686
+
+# The static archive (a program that asks for no shared libraries gets it,
+# tests/embed): it builds for Windows too, its program loads no
+# KelvoBaseLib.dll and exports nothing (no dllexport mark comes along), and
+# it runs. Linked with -static, the program needs no runtime DLL beside it.
+static="$build/embed-static"
+cmake -S "$KELVO_ROOT/tests/embed" -B "$static" -G Ninja "-DCMAKE_TOOLCHAIN_FILE=$KELVO_ROOT/cmake/toolchains/i686-w64-mingw32.cmake" \
+  -DKELVO_EMBED=add_subdirectory -DKELVOBASELIB_SOURCE_DIR="$KELVO_ROOT" \
+  -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+cmake --build "$static" -j "$KELVO_JOBS" >/dev/null
+kelvo_require_format "$static/consumer.exe" pei-i386
+[ -f "$static/KelvoBaseLib/src/libKelvoBaseLib.a" ] || { echo "no static libKelvoBaseLib.a" >&2; exit 1; }
+if objdump -p "$static/consumer.exe" | grep -i -E 'DLL Name: .*kelvo|^The Export Tables'; then
+  echo "windows-i686: the static program imports or exports the library's names" >&2
+  exit 1
+fi
+"$KELVO_ROOT/cmake/wine-run.sh" win32 "$prefix" "$static/consumer.exe"
+echo "windows-i686: the static archive builds, and its program runs"

@@ -8,7 +8,8 @@
 #     under g++ and clang++;
 #   - a header includes only standard C++ headers, other public headers and
 #     the compiler's intrinsics, never a platform header;
-#   - the umbrella header KelvoBaseLib.h includes every other header.
+#   - the umbrella header KelvoBaseLib.h includes every other header;
+#   - a dropped Result or Semaphore::Release warns in C++11, 14 and 17.
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_apt_install g++ clang
@@ -52,8 +53,47 @@ for compiler in g++ clang++; do
   done
 done
 
+# A Result, or the failure flag of Semaphore::Release, that a caller drops
+# draws -Wunused-result in every standard, under both compilers: each caller
+# that drops one fails with -Werror=unused-result, for that reason, and the
+# same caller that checks them compiles.
+mkdir "$work/nodiscard"
+cat > "$work/nodiscard/caller.cpp" <<'EOF'
+#include <KelvoBaseLib/DispatcherObject.h>
+KelvoBaseLib::Result Make() { return KelvoBaseLib::Result(0); }
+bool Use(KelvoBaseLib::Event& event, KelvoBaseLib::Semaphore& semaphore) {
+#if DROP == 1
+  Make();
+#elif DROP == 2
+  event.Set();
+#elif DROP == 3
+  semaphore.Release();
+#endif
+  return Make().IsOK() && event.Set().IsOK() && !semaphore.Release();
+}
+EOF
+nodiscard_checks=0
+for compiler in g++ clang++; do
+  for standard in c++11 c++14 c++17; do
+    for drop in 0 1 2 3; do
+      what="$compiler -std=$standard, dropping case $drop"
+      if "$compiler" -std="$standard" -Wall -Wextra -Wpedantic -Werror=unused-result \
+          -fsyntax-only -DDROP="$drop" -I "$include" "$work/nodiscard/caller.cpp" \
+          > "$work/nodiscard/out.txt" 2>&1; then
+        [ "$drop" -eq 0 ] || fail "$what compiles: nothing warns of the dropped value"
+      elif [ "$drop" -eq 0 ]; then
+        fail "$what does not compile: $(cat "$work/nodiscard/out.txt")"
+      elif ! grep -q 'unused-result' "$work/nodiscard/out.txt"; then
+        fail "$what fails for another reason: $(cat "$work/nodiscard/out.txt")"
+      fi
+      nodiscard_checks=$((nodiscard_checks + 1))
+    done
+  done
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "headers: $failures problem(s)" >&2
   exit 1
 fi
-echo "headers: ${#headers[@]} headers, $compiled compilations clean"
+echo "headers: ${#headers[@]} headers, $compiled compilations clean," \
+     "$nodiscard_checks callers that drop a result or check it as expected"

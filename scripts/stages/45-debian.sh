@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# The Debian packages: libkelvobaselib1 and libkelvobaselib-dev built from a
-# copy of the tree by dpkg-buildpackage (debian/), checked by lintian (no
-# error, no warning), installed on this machine, used by tests/consumer
-# through find_package and through pkg-config with nothing of the source
-# tree in sight, then purged, leaving no file behind.
+# The Debian packages: libkelvobaselib1, libkelvobaselib-dev and
+# kelvobaselib-tools built from a copy of the tree by dpkg-buildpackage
+# (debian/), checked by lintian (no error, no warning), installed on this
+# machine, used by tests/consumer through find_package and through
+# pkg-config with nothing of the source tree in sight, the kelvo tool run
+# from its package, then purged, leaving no file behind.
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
@@ -13,12 +14,13 @@ kelvo_apt_install dpkg-dev debhelper lintian pkgconf binutils
 fail() { echo "debian stage: $*" >&2; exit 1; }
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-packages=(libkelvobaselib1 libkelvobaselib-dev)
+packages=(libkelvobaselib1 libkelvobaselib-dev kelvobaselib-tools)
 
-version=$(sed -n 's/^project(KelvoBaseLib VERSION \([0-9.]*\).*/\1/p' "$KELVO_ROOT/CMakeLists.txt")
+version="$(kelvo_version)"
 major=${version%%.*}
-# One version everywhere: the project, the package, the SONAME and the
-# library package's name.
+# One version everywhere: the project's (project() in CMakeLists.txt) is
+# the source package's in debian/changelog, the packages', the SONAME's
+# major and the library package's name.
 [ "$(dpkg-parsechangelog -l "$KELVO_ROOT/debian/changelog" -S Version)" = "$version" ] \
   || fail "debian/changelog's version is not the project's $version"
 grep -q "^Package: libkelvobaselib$major\$" "$KELVO_ROOT/debian/control" \
@@ -107,6 +109,15 @@ readelf --dyn-syms -W "$consumer/with-cmake/consumer" | grep -q "@KELVOBASELIB_$
   -o "$consumer/consumer-pkg-config" $(pkg-config --cflags --libs KelvoBaseLib)
 "$consumer/consumer-pkg-config"
 
+# The tool: on the path, its version the project's, its manual page there.
+[ "$(command -v kelvo)" = /usr/bin/kelvo ] || fail "kelvo is not /usr/bin/kelvo"
+[ "$(kelvo --version)" = "kelvo (KelvoBaseLib) $version" ] \
+  || fail "kelvo --version prints '$(kelvo --version)', not the version $version"
+kelvo decode 0xE8010012 | grep -q 'INVALID_ARGUMENT' || fail "the packaged kelvo does not decode"
+dpkg -L kelvobaselib-tools | grep -q -x '/usr/share/man/man1/kelvo.1.gz' \
+  || fail "kelvobaselib-tools has no manual page kelvo.1"
+echo "debian: $(kelvo --version) from kelvobaselib-tools"
+
 # Purged: nothing the packages installed is left, not even a directory of
 # their own (one that did not exist before, like /usr/include/KelvoBaseLib).
 purge
@@ -122,4 +133,4 @@ while read -r path; do
   fi
 done <"$listed"
 [ -z "$left" ] || fail "$(printf 'left behind after purge:\n%s' "$left")"
-echo "debian: packages built, clean under lintian, serve find_package and pkg-config, purge cleanly"
+echo "debian: packages built, clean under lintian, serve find_package, pkg-config and the tool, purge cleanly"

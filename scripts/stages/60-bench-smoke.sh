@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# The benchmarks, built as for measuring (Release) and each run once,
-# briefly: they build, run and end. No figure is checked here; bench/report
-# measures and writes docs/benchmarks.md.
+# The benchmarks, built as for measuring (Release) and as bench/report
+# builds them (the bench preset), and each run once, briefly: they build,
+# run and end. No figure is checked here; bench/report measures and writes
+# docs/benchmarks.md.
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_install_native
 build="$(kelvo_preset_dir bench)"
 kelvo_preset_build bench
+# Every source of bench/ is compiled into some program: one that no target
+# takes (its target off in the preset, say) would go unmeasured unseen.
+for source in "$KELVO_ROOT"/bench/*.cpp; do
+  grep -q -F "/$(basename "$source").o" "$build/build.ninja" \
+    || { echo "bench smoke: bench/$(basename "$source") is built into no program" >&2; exit 1; }
+done
 ran=0
 for program in kelvo_bench kelvo_internal_bench; do
   binary="$build/bin/$program"

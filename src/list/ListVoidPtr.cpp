@@ -21,7 +21,7 @@ constexpr std::size_t kMaxSlots =
 
 // Storage for `capacity` slots, or null when it cannot be allocated or its
 // byte size cannot be represented.
-void** AllocateSlots(std::uint32_t capacity) {
+void** AllocateSlots(std::uint32_t capacity) noexcept {
   if (static_cast<unsigned long long>(capacity) > kMaxSlots) return nullptr;
   return new (std::nothrow) void*[capacity];
 }
@@ -65,10 +65,10 @@ void CopyRing(void** destination, void* const* storage, std::uint32_t head,
 
 }  // namespace
 
-ListVoidPtr::ListVoidPtr()
+ListVoidPtr::ListVoidPtr() noexcept
     : count_(0), head_(0), capacity_(0), storage_(nullptr) {}
 
-ListVoidPtr::ListVoidPtr(const ListVoidPtr& other)
+ListVoidPtr::ListVoidPtr(const ListVoidPtr& other) noexcept
     : count_(0), head_(0), capacity_(0), storage_(nullptr) {
   if (other.count_ == 0) return;
   const std::uint32_t capacity = CapacityFor(other.count_);
@@ -85,7 +85,7 @@ ListVoidPtr::~ListVoidPtr() {
   storage_ = nullptr;
 }
 
-ListVoidPtr& ListVoidPtr::operator=(const ListVoidPtr& other) {
+ListVoidPtr& ListVoidPtr::operator=(const ListVoidPtr& other) noexcept {
   if (&other == this) return *this;
   if (other.count_ > capacity_) {
     // Allocate before touching anything, so a failure leaves this list as
@@ -104,19 +104,19 @@ ListVoidPtr& ListVoidPtr::operator=(const ListVoidPtr& other) {
   return *this;
 }
 
-unsigned int ListVoidPtr::GetCount() const { return count_; }
+unsigned int ListVoidPtr::GetCount() const noexcept { return count_; }
 
-bool ListVoidPtr::IsEmpty() const { return count_ == 0; }
+bool ListVoidPtr::IsEmpty() const noexcept { return count_ == 0; }
 
-void* ListVoidPtr::GetItem(unsigned int index) {
+void* ListVoidPtr::GetItem(unsigned int index) noexcept {
   return index < count_ ? storage_[SlotOf(head_, capacity_, index)] : nullptr;
 }
 
-const void* ListVoidPtr::GetItem(unsigned int index) const {
+const void* ListVoidPtr::GetItem(unsigned int index) const noexcept {
   return index < count_ ? storage_[SlotOf(head_, capacity_, index)] : nullptr;
 }
 
-void ListVoidPtr::Erase(unsigned int index) {
+void ListVoidPtr::Erase(unsigned int index) noexcept {
   if (index >= count_) return;
   const std::uint32_t lastSlot = SlotOf(head_, capacity_, count_ - 1);
   --count_;
@@ -140,8 +140,8 @@ void ListVoidPtr::Erase(unsigned int index) {
 
 // After a growth the items lie in slots 0 to count_ - 1 and there is room
 // behind them: the push needs no wrap and no second test.
-Result ListVoidPtr::GrowAndPush(void* item, bool atFront) {
-  const Result grown = IncreaseSize();
+Result ListVoidPtr::GrowAndPush(void* item, bool atFront) noexcept {
+  Result grown = IncreaseSize();
   if (!grown.IsOK()) return grown;
   if (atFront) {
     head_ = capacity_ - 1;
@@ -153,7 +153,7 @@ Result ListVoidPtr::GrowAndPush(void* item, bool atFront) {
   return Result(Result::OK);
 }
 
-Result ListVoidPtr::IncreaseSize() {
+Result ListVoidPtr::IncreaseSize() noexcept {
   if (capacity_ >= kMaxCapacity) return Result(Result::NOT_ENOUGH_MEMORY);
   const std::uint32_t capacity = capacity_ + kGrowthStep;
   void** slots = AllocateSlots(capacity);

@@ -2,7 +2,8 @@
 // The four slots, their best times, the registration decision and the
 // library's one static initialiser, the load-time registration. The
 // initialiser sits beside the slots so that every program holding them runs
-// it: the shared library, and a program linked with the white-box archive.
+// it: the shared library, and a program linked with the static or the
+// white-box archive, whose linker takes this object with the slots.
 // Nothing else of the library runs at load, and nothing is undone at unload.
 
 #include <KelvoBaseLib/Memory.h>

@@ -21,7 +21,7 @@ const wchar_t kEmptyWide[] = L"";
 // reference; its value is in the header.
 const std::uint32_t DeviceParameter::INVALID_ID;
 
-DeviceParameter::DeviceParameter()
+DeviceParameter::DeviceParameter() noexcept
     : flags_(kConstructedFlags), id_(INVALID_ID), type_(TYPE_UNDEFINED) {
   static_assert(std::is_standard_layout<DeviceParameter>::value,
                 "the record is laid out as declared");
@@ -45,7 +45,7 @@ DeviceParameter::DeviceParameter()
 
 void DeviceParameter::InitCommon(std::uint32_t identifier,
                                  const wchar_t* nameText,
-                                 const char* descriptionText) {
+                                 const char* descriptionText) noexcept {
   id_ = identifier;
   parameter_internal::Fill(description_, descriptionText);
   parameter_internal::Fill(name_, nameText);
@@ -53,7 +53,7 @@ void DeviceParameter::InitCommon(std::uint32_t identifier,
 
 void DeviceParameter::InitDWord(std::uint32_t minimum, std::uint32_t maximum,
                                 std::uint32_t defaultValue,
-                                const char* unitText) {
+                                const char* unitText) noexcept {
   NumberLayout& number = value_.number;
   number.defaultDWord = defaultValue;
   number.valueDWord = defaultValue;
@@ -64,7 +64,7 @@ void DeviceParameter::InitDWord(std::uint32_t minimum, std::uint32_t maximum,
 }
 
 void DeviceParameter::InitEnum(std::uint32_t count, const wchar_t* names,
-                               std::uint32_t defaultIndex) {
+                               std::uint32_t defaultIndex) noexcept {
   EnumLayout& enumeration = value_.enumeration;
   const std::size_t kept =
       parameter_internal::MeasureNames(names, VALUE_NAMES_CAPACITY);
@@ -82,7 +82,7 @@ void DeviceParameter::InitEnum(std::uint32_t count, const wchar_t* names,
   enumeration.valueDWord = defaultIndex;
 }
 
-void DeviceParameter::InitString(const wchar_t* text) {
+void DeviceParameter::InitString(const wchar_t* text) noexcept {
   type_ = TYPE_STRING;
   TextLayout& texts = value_.text;
   // `text` may lie in the value area (a value name of the enumeration this
@@ -92,37 +92,46 @@ void DeviceParameter::InitString(const wchar_t* text) {
   parameter_internal::Fill(texts.valueString, texts.defaultString);
 }
 
-const char* DeviceParameter::GetDescription() const { return description_; }
+const char* DeviceParameter::GetDescription() const noexcept {
+  return description_;
+}
 
-std::uint32_t DeviceParameter::GetId() const { return id_; }
+std::uint32_t DeviceParameter::GetId() const noexcept { return id_; }
 
-const wchar_t* DeviceParameter::GetName() const { return name_; }
+const wchar_t* DeviceParameter::GetName() const noexcept { return name_; }
 
-DeviceParameter::Type DeviceParameter::GetType() const { return type_; }
+DeviceParameter::Type DeviceParameter::GetType() const noexcept {
+  return type_;
+}
 
-std::uint32_t DeviceParameter::GetFlags() const { return flags_; }
+std::uint32_t DeviceParameter::GetFlags() const noexcept { return flags_; }
 
-std::uint32_t DeviceParameter::GetDefaultDWord() const {
+std::uint32_t DeviceParameter::GetDefaultDWord() const noexcept {
   return value_.number.defaultDWord;
 }
 
-std::uint32_t DeviceParameter::GetMax() const { return value_.number.max; }
+std::uint32_t DeviceParameter::GetMax() const noexcept {
+  return value_.number.max;
+}
 
-std::uint32_t DeviceParameter::GetMin() const { return value_.number.min; }
+std::uint32_t DeviceParameter::GetMin() const noexcept {
+  return value_.number.min;
+}
 
-const wchar_t* DeviceParameter::GetDefaultString() const {
+const wchar_t* DeviceParameter::GetDefaultString() const noexcept {
   return value_.text.defaultString;
 }
 
-const char* DeviceParameter::GetUnit() const {
+const char* DeviceParameter::GetUnit() const noexcept {
   return type_ == TYPE_DWORD ? value_.number.unit : nullptr;
 }
 
-std::uint32_t DeviceParameter::GetValueDWord() const {
+std::uint32_t DeviceParameter::GetValueDWord() const noexcept {
   return type_ <= TYPE_ENUM ? value_.number.valueDWord : 0;
 }
 
-const wchar_t* DeviceParameter::GetValueName(std::uint32_t index) const {
+const wchar_t* DeviceParameter::GetValueName(
+    std::uint32_t index) const noexcept {
   parameter_internal::NameCursor cursor(value_.enumeration.valueNames,
                                         VALUE_NAMES_CAPACITY);
   // Once the walk is over it stays over, so this ends within one pass over
@@ -133,7 +142,7 @@ const wchar_t* DeviceParameter::GetValueName(std::uint32_t index) const {
   return cursor.Current();
 }
 
-const wchar_t* DeviceParameter::GetValueString() const {
+const wchar_t* DeviceParameter::GetValueString() const noexcept {
   switch (type_) {
     case TYPE_ENUM:
       return GetValueName(value_.enumeration.valueDWord);
@@ -144,7 +153,7 @@ const wchar_t* DeviceParameter::GetValueString() const {
   }
 }
 
-bool DeviceParameter::IsValid() const {
+bool DeviceParameter::IsValid() const noexcept {
   if (description_[0] == 0) return false;
   if (id_ == INVALID_ID) return false;
   if (name_[0] == 0) return false;
@@ -165,7 +174,7 @@ bool DeviceParameter::IsValid() const {
          number.valueDWord <= number.max && number.valueDWord >= number.min;
 }
 
-bool DeviceParameter::CompareInfo(const DeviceParameter& other) const {
+bool DeviceParameter::CompareInfo(const DeviceParameter& other) const noexcept {
   if (!IsValid() || !other.IsValid()) return false;
   if (std::strcmp(description_, other.description_) != 0) return false;
   if (id_ != other.id_) return false;
@@ -188,7 +197,7 @@ bool DeviceParameter::CompareInfo(const DeviceParameter& other) const {
   }
 }
 
-void DeviceParameter::SetDefault() {
+void DeviceParameter::SetDefault() noexcept {
   switch (type_) {
     case TYPE_DWORD:
     case TYPE_ENUM:
@@ -203,7 +212,7 @@ void DeviceParameter::SetDefault() {
   }
 }
 
-Result DeviceParameter::SetValue(std::uint32_t number) {
+Result DeviceParameter::SetValue(std::uint32_t number) noexcept {
   switch (type_) {
     case TYPE_DWORD:
     case TYPE_ENUM: {
@@ -224,7 +233,7 @@ Result DeviceParameter::SetValue(std::uint32_t number) {
   }
 }
 
-Result DeviceParameter::SetValue(const wchar_t* text) {
+Result DeviceParameter::SetValue(const wchar_t* text) noexcept {
   switch (type_) {
     case TYPE_STRING: {
       const wchar_t* given = text != nullptr ? text : kEmptyWide;

@@ -7,8 +7,8 @@
 // is a run of NUL-ended names closed by a second NUL; it is never read past
 // its capacity.
 
-#ifndef KELVOBASELIB_PARAMETER_TEXTFIELDS_H_
-#define KELVOBASELIB_PARAMETER_TEXTFIELDS_H_
+#ifndef KELVOBASELIB_SRC_PARAMETER_TEXTFIELDS_H_
+#define KELVOBASELIB_SRC_PARAMETER_TEXTFIELDS_H_
 
 #include <cstddef>
 #include <cstring>
@@ -75,4 +75,4 @@ class NameCursor {
 }  // namespace parameter_internal
 }  // namespace KelvoBaseLib
 
-#endif  // KELVOBASELIB_PARAMETER_TEXTFIELDS_H_
+#endif  // KELVOBASELIB_SRC_PARAMETER_TEXTFIELDS_H_

@@ -2,9 +2,15 @@
 // Config.h: every platform fact the library's sources depend on, decided
 // once. Sources test these macros (always with #if, never #ifdef); nothing
 // else in the tree looks at compiler or processor macros to decide the same
-// facts, and the build system decides none of them. Every source is compiled
-// on every target: a source that only makes sense where a fact holds guards
-// its body with that fact.
+// facts, and the build system decides none of them.
+//
+// The build makes one platform choice of its own: the platform block of
+// src/CMakeLists.txt compiles the backend folder of the target's system
+// (platform/win32/ or platform/linux/), the choice KELVOBASELIB_PLATFORM_*
+// below makes too. Every other source is compiled on every target and
+// guards with these facts what only makes sense where a fact holds. A
+// backend's sources rely on their own system unguarded and test the facts
+// for what varies within it (the processor, the byte order).
 //
 // Setting one of these macros from outside (-D...) is an error: a build
 // that disagrees with the preprocessor would link the wrong pieces.
@@ -17,9 +23,10 @@
     defined(KELVOBASELIB_PLATFORM_WIN32) ||                                \
     defined(KELVOBASELIB_PLATFORM_LINUX) ||                                \
     defined(KELVOBASELIB_PROCESSOR_X86) ||                                 \
-    defined(KELVOBASELIB_PROCESSOR_AARCH64)
+    defined(KELVOBASELIB_PROCESSOR_AARCH64) ||                             \
+    defined(KELVOBASELIB_LITTLE_ENDIAN)
 #error \
-    "Config.h decides the KELVOBASELIB_HAVE_*, _PLATFORM_* and _PROCESSOR_* macros itself"
+    "Config.h decides the KELVOBASELIB_HAVE_*, _PLATFORM_*, _PROCESSOR_* and _LITTLE_ENDIAN macros itself"
 #endif
 
 // The operating system backend: the Win32 API, or Linux (futexes, the
@@ -44,6 +51,17 @@
 #define KELVOBASELIB_PROCESSOR_AARCH64 1
 #else
 #error "KelvoBaseLib supports x86 and AArch64 processors only"
+#endif
+
+// The byte order: 1 when the least significant byte of a word comes first
+// in memory (x86, and AArch64 as Linux and Windows run it). Code that views
+// one half of a wider word in place tests it.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define KELVOBASELIB_LITTLE_ENDIAN 1
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define KELVOBASELIB_LITTLE_ENDIAN 0
+#else
+#error "the compiler does not say the byte order (__BYTE_ORDER__)"
 #endif
 
 // Futex system calls for the waitable objects and the re-entrant lock.

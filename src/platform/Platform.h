@@ -11,7 +11,6 @@
 #define KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
 
 #include <KelvoBaseLib/Lock.h>
-#include <KelvoBaseLib/internal/AtomicCounter.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,17 +35,6 @@ void RecursiveLockEnter(void* storage);
 // Takes the lock if that needs no waiting; true when the caller now owns it.
 bool RecursiveLockTryEnter(void* storage);
 void RecursiveLockLeave(void* storage);
-
-// ---------------------------------------------------------------------------
-// Atomic counters: add or subtract one, return the new value, and act as a
-// full memory barrier. AtomicRead is a plain (relaxed) read of a counter
-// that other threads may be changing. The one spelling, and the orderings
-// the library relies on, are in KelvoBaseLib/internal/AtomicCounter.h: the
-// public headers need the same counters inline.
-
-using shared_internal::AtomicDecrement;
-using shared_internal::AtomicIncrement;
-using shared_internal::AtomicRead;
 
 // ---------------------------------------------------------------------------
 // Time and processor.

@@ -19,24 +19,24 @@ const wchar_t kUnknownWideName[] = L"Unknown result code";
 
 // Codes arrive as unsigned long; only their low 32 bits are kept, on every
 // target alike.
-constexpr std::uint32_t Truncate(unsigned long code) {
+constexpr std::uint32_t Truncate(unsigned long code) noexcept {
   return static_cast<std::uint32_t>(code);
 }
 
-char* AllocateDescription() {
+char* AllocateDescription() noexcept {
   return new (std::nothrow) char[Result::DESCRIPTION_CAPACITY];
 }
 
 }  // namespace
 
-void Result::CopyDescription(const char* text) {
+void Result::CopyDescription(const char* text) noexcept {
   description_ = AllocateDescription();
   if (description_ != nullptr) {
     std::memcpy(description_, text, std::strlen(text) + 1);
   }
 }
 
-void Result::AssignDescribed(const Result& other) {
+void Result::AssignDescribed(const Result& other) noexcept {
   if (&other == this) return;
   if (description_ != nullptr) {
     delete[] description_;
@@ -46,7 +46,15 @@ void Result::AssignDescribed(const Result& other) {
   code_ = CopiedCode(other.code_);
 }
 
-Result::Result(unsigned long code, const char* format, ...)
+void Result::MoveDescribed(Result& other) noexcept {
+  if (&other == this) return;
+  delete[] description_;
+  description_ = other.description_;
+  other.description_ = nullptr;
+  code_ = CopiedCode(other.code_);
+}
+
+Result::Result(unsigned long code, const char* format, ...) noexcept
     : code_(Truncate(code)), description_(nullptr) {
   std::va_list arguments;
   va_start(arguments, format);
@@ -54,7 +62,8 @@ Result::Result(unsigned long code, const char* format, ...)
   va_end(arguments);
 }
 
-void Result::FormatDescription(const char* format, std::va_list arguments) {
+void Result::FormatDescription(const char* format,
+                               std::va_list arguments) noexcept {
   if (description_ == nullptr) {
     // A buffer just made: no argument can point into it.
     description_ = AllocateDescription();
@@ -73,14 +82,14 @@ void Result::FormatDescription(const char* format, std::va_list arguments) {
   std::memcpy(description_, scratch, length + 1);
 }
 
-void Result::SetDescription(const char* format, ...) {
+void Result::SetDescription(const char* format, ...) noexcept {
   std::va_list arguments;
   va_start(arguments, format);
   FormatDescription(format, arguments);
   va_end(arguments);
 }
 
-void Result::Set(unsigned long code, const char* format, ...) {
+void Result::Set(unsigned long code, const char* format, ...) noexcept {
   code_ = Truncate(code);
   std::va_list arguments;
   va_start(arguments, format);
@@ -88,17 +97,19 @@ void Result::Set(unsigned long code, const char* format, ...) {
   va_end(arguments);
 }
 
-const char* Result::GetCodeString() const { return GetCodeString(code_); }
+const char* Result::GetCodeString() const noexcept {
+  return GetCodeString(code_);
+}
 
-const char* Result::GetCodeString(unsigned long code) {
+const char* Result::GetCodeString(unsigned long code) noexcept {
   const result_internal::ResultCodeRow* row =
       result_internal::FindResultCode(Normalised(Truncate(code)));
   return row != nullptr ? row->name : kUnknownName;
 }
 
-Result::operator const char*() const { return GetCodeString(code_); }
+Result::operator const char*() const noexcept { return GetCodeString(code_); }
 
-const wchar_t* Result::GetKernelCodeString() const {
+const wchar_t* Result::GetKernelCodeString() const noexcept {
   const result_internal::ResultCodeRow* row =
       result_internal::FindResultCode(Normalised(code_));
   return row != nullptr ? row->wideName : kUnknownWideName;

@@ -54,7 +54,7 @@ std::error_condition ResultErrorCategory::default_error_condition(
 
 }  // namespace
 
-const std::error_category& ResultCategory() {
+const std::error_category& ResultCategory() noexcept {
   // Made on the first call in storage of its own and never destroyed: the
   // library runs nothing when it is loaded or unloaded, and error codes may
   // still be compared while the process ends.

@@ -9,7 +9,7 @@ static_assert(offsetof(Message, param1) ==
                   offsetof(Message, reserved) + 2 * sizeof(std::uint32_t),
               "a message's flag has a 32-bit word of its own");
 
-Dynamic::Dynamic() {}
+Dynamic::Dynamic() noexcept {}
 
 Dynamic::~Dynamic() {}
 

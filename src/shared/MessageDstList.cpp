@@ -8,7 +8,7 @@ using shared_internal::AtomicDecrement;
 using shared_internal::AtomicIncrement;
 using shared_internal::AtomicRead;
 
-Result MessageDstList::Push(const MessageDst& destination) {
+Result MessageDstList::Push(const MessageDst& destination) noexcept {
   if (AtomicRead(&count) >= CAPACITY) {
     return Result(Result::NO_MORE_ENTRY);
   }

@@ -4,11 +4,11 @@
 namespace KelvoBaseLib {
 
 Notification::Notification(std::uint32_t notificationType,
-                           std::uint32_t notificationValue)
+                           std::uint32_t notificationValue) noexcept
     : type(notificationType), value(notificationValue) {}
 
 Notification::~Notification() {}
 
-std::uint32_t Notification::GetType() const { return type; }
+std::uint32_t Notification::GetType() const noexcept { return type; }
 
 }  // namespace KelvoBaseLib

@@ -6,7 +6,7 @@
 
 namespace KelvoBaseLib {
 
-Shareable::Shareable() : refCount_(1) {}
+Shareable::Shareable() noexcept : refCount_(1) {}
 
 Shareable::~Shareable() {}
 

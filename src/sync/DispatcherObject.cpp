@@ -5,7 +5,7 @@
 
 namespace KelvoBaseLib {
 
-DispatcherObject::DispatcherObject() : handle_(nullptr) {}
+DispatcherObject::DispatcherObject() noexcept : handle_(nullptr) {}
 
 DispatcherObject::~DispatcherObject() {
   // Closing a null handle (a failed creation) fails; nothing to report.
@@ -13,7 +13,7 @@ DispatcherObject::~DispatcherObject() {
   handle_ = nullptr;
 }
 
-void DispatcherObject::InitHandle(void* handle) { handle_ = handle; }
+void DispatcherObject::InitHandle(void* handle) noexcept { handle_ = handle; }
 
 Result DispatcherObject::Wait() {
   return Wait_ms(platform_internal::kWaitForever);
@@ -31,7 +31,7 @@ Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
 Result DispatcherObject::WaitForAny_ms(DispatcherObject* const* objects,
                                        std::uint32_t count,
                                        std::uint32_t timeout_ms,
-                                       std::uint32_t* signalled) {
+                                       std::uint32_t* signalled) noexcept {
   using platform_internal::kMaxWaitObjects;
   if (objects == nullptr || signalled == nullptr || count == 0 ||
       count > kMaxWaitObjects) {
@@ -52,32 +52,33 @@ Result DispatcherObject::WaitForAny_ms(DispatcherObject* const* objects,
   return Result(Result::OK);
 }
 
-Event::Event(bool manualReset) {
+Event::Event(bool manualReset) noexcept {
   InitHandle(platform_internal::CreateEventObject(manualReset));
 }
 
 Event::~Event() {}
 
-Result Event::Set() {
+Result Event::Set() noexcept {
   return Result(platform_internal::SetEventObject(GetHandle())
                     ? Result::OK
                     : Result::STATE_ERROR);
 }
 
-Result Event::Reset() {
+Result Event::Reset() noexcept {
   return Result(platform_internal::ResetEventObject(GetHandle())
                     ? Result::OK
                     : Result::STATE_ERROR);
 }
 
-Semaphore::Semaphore(std::int32_t initialCount, std::int32_t maximumCount) {
+Semaphore::Semaphore(std::int32_t initialCount,
+                     std::int32_t maximumCount) noexcept {
   InitHandle(
       platform_internal::CreateSemaphoreObject(initialCount, maximumCount));
 }
 
 Semaphore::~Semaphore() {}
 
-bool Semaphore::Release() {
+bool Semaphore::Release() noexcept {
   return !platform_internal::ReleaseSemaphoreObject(GetHandle());
 }
 

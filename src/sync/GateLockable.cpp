@@ -8,7 +8,7 @@
 
 namespace KelvoBaseLib {
 
-bool Gate::try_lock() {
+bool Gate::try_lock() noexcept {
   return platform_internal::RecursiveLockTryEnter(lock_.bytes_);
 }
 

@@ -7,11 +7,13 @@
 
 namespace KelvoBaseLib {
 
-ILockable::ILockable() = default;
+ILockable::ILockable() noexcept = default;
 
-ILockable::ILockable(const ILockable& /*other*/) {}
+ILockable::ILockable(const ILockable& /*other*/) noexcept {}
 
-ILockable& ILockable::operator=(const ILockable& /*other*/) { return *this; }
+ILockable& ILockable::operator=(const ILockable& /*other*/) noexcept {
+  return *this;
+}
 
 ILockable::~ILockable() = default;
 

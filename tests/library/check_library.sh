@@ -9,7 +9,8 @@
 #   check_library.sh exports <library> [<reference-library>]
 #       Every exported name belongs to the namespace KelvoBaseLib, and on ELF
 #       every exported symbol has as its default version one of the nodes of
-#       the version script src/KelvoBaseLib.map. With a
+#       the version script src/KelvoBaseLib.map (KELVOBASELIB_1.0, or the
+#       node of the minor version that added it). With a
 #       reference (the Linux library of the same word size, for the DLL), both
 #       export the same functions and variables, and the library exports the
 #       class data (virtual tables, type information) the reference exports.
@@ -18,8 +19,10 @@
 #       DLL or lies beside it (the compiler's runtime DLLs).
 set -euo pipefail
 
-# The version nodes of the ELF library's exported symbols.
-version_nodes="KELVOBASELIB_1.0 KELVOBASELIB_1.2"
+# The version nodes of the ELF library's exported symbols: those that the
+# version script defines, one a line.
+version_script="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/src/KelvoBaseLib.map"
+version_nodes() { sed -n 's/^\(KELVOBASELIB_[0-9.]*\) *{.*/\1/p' "$version_script"; }
 
 die() { echo "$*" >&2; exit 1; }
 
@@ -70,15 +73,25 @@ check_exports() {
                              "$lib" "$outside")"
   echo "$(basename "$lib"): $(wc -l <<<"$all") exported names, all in KelvoBaseLib"
   if [ "$(format_of "$lib")" = elf ]; then
-    local unversioned
+    local nodes unversioned
+    nodes="$(version_nodes | paste -s -d ' ' -)"
+    [ -n "$nodes" ] || die "no version node in $version_script"
     unversioned="$(versioned_exports "$lib" \
-                   | awk -v nodes="$version_nodes" \
-                       'BEGIN { n = split(nodes, v, " ") }
-                        { for (i = 1; i <= n; ++i) if (index($0, "@@" v[i]) == length($0) - length(v[i]) - 1) next; print }' \
+                   | awk -v nodes="$nodes" '
+                       BEGIN { split(nodes, list, " "); for (i in list) known[list[i]] = 1 }
+                       { at = index($0, "@@"); if (!at || !(substr($0, at + 2) in known)) print }' \
                    | c++filt)"
-    [ -z "$unversioned" ] || die "$(printf 'exported without one of the versions %s:\n%s' \
-                                   "$version_nodes" "$unversioned")"
-    echo "$(basename "$lib"): every exported symbol has one of the versions $version_nodes"
+    [ -z "$unversioned" ] || die "$(printf 'exported without a version of %s (%s):\n%s' \
+                                   "$(basename "$version_script")" "$nodes" "$unversioned")"
+    # Each node is defined, also one that lists no name yet: a program built
+    # against it records it.
+    local defined node
+    defined="$(nm -D --defined-only "$lib" | awk 'NF == 3 && $2 == "A" { print $3 }')"
+    for node in $nodes; do
+      grep -q -x -F "$node" <<<"$defined" || die "$(basename "$lib") does not define the version $node"
+    done
+    echo "$(basename "$lib"): every exported symbol has a version of $nodes" \
+         "($(versioned_exports "$lib" | sed -n 's/.*@@//p' | sort | uniq -c | awk '{ printf "%s%s: %s", sep, $2, $1; sep = ", " }'))"
   fi
   [ -n "$reference" ] || return 0
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "AllocationControl.h"
 
 namespace KelvoBaseLib {
@@ -38,6 +42,49 @@ TEST(ResultAllocationTest, FailedCopyKeepsTheCode) {
   EXPECT_EQ(assigned.GetCode(), 0x12u);
   EXPECT_EQ(assigned.GetDescription(), nullptr);
   EXPECT_EQ(probe.Outstanding(), 0);
+}
+
+// Counted here, where the library's allocations are seen on every target:
+// the assignment releases the target's old buffer.
+TEST(ResultTest, AssignmentReplacesOrDropsTheDescription) {
+  AllocationProbe probe;
+  Result target(Result::BUSY, "old text");
+  const Result withText(Result::TIMEOUT, "new text");
+  const long before = probe.Outstanding();
+  target = withText;
+  EXPECT_STREQ(target.GetDescription(), "new text");
+  EXPECT_NE(target.GetDescription(), withText.GetDescription());
+  EXPECT_EQ(target.GetCode(), Result::TIMEOUT);
+  EXPECT_EQ(probe.Attempts(), 3u);  // the old text, the new one, the copy
+  EXPECT_EQ(probe.Outstanding(), before) << "the old buffer is released";
+
+  target = Result(Result::OK);
+  EXPECT_EQ(target.GetDescription(), nullptr);
+  EXPECT_TRUE(target.IsOK());
+  EXPECT_EQ(probe.Outstanding(), before - 1);
+}
+
+// A growing vector moves its described results: their buffers change hands
+// and nothing is allocated but the vector's own storage.
+TEST(ResultAllocationTest, MovesAllocateNothingAndKeepTheBuffers) {
+  std::vector<Result> results;
+  results.reserve(1);
+  for (int i = 0; i < 8; ++i) results.emplace_back(Result::TIMEOUT, "%d", i);
+  std::vector<const char*> buffers;
+  for (const Result& r : results) buffers.push_back(r.GetDescription());
+
+  AllocationProbe probe;
+  results.reserve(results.capacity() * 2);
+  EXPECT_EQ(probe.Attempts(), 1u);  // the vector's storage alone
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].GetDescription(), buffers[i]);
+    EXPECT_EQ(results[i].GetCode(), Result::TIMEOUT);
+  }
+  Result moved(std::move(results.back()));
+  results.front() = std::move(moved);
+  EXPECT_EQ(probe.Attempts(), 1u);
+  EXPECT_EQ(results.front().GetDescription(), buffers.back());
+  EXPECT_EQ(probe.Outstanding(), 1);  // the old front buffer went too
 }
 
 TEST(ResultAllocationTest, OnlyDescriptionsAllocateOneBufferEach) {

@@ -44,6 +44,20 @@ TEST_P(ResultExportedCodeForms, CopiesReadAsTheSource) {
 INSTANTIATE_TEST_SUITE_P(EdgeCodes, ResultExportedCodeForms,
                          ::testing::ValuesIn(kCodeCases));
 
+class ResultExportedCopiedCodes
+    : public ::testing::TestWithParam<CopiedCodeCase> {};
+
+TEST_P(ResultExportedCopiedCodes, CopiesAndMovesStoreTheCopiedCode) {
+  ExpectCopiesAndMovesStoreTheCopiedCode(GetParam());
+}
+
+TEST_P(ResultExportedCopiedCodes, SelfAssignmentChangesNothing) {
+  ExpectSelfAssignmentChangesNothing(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeCodes, ResultExportedCopiedCodes,
+                         ::testing::ValuesIn(kCopiedCodeCases));
+
 TEST(ResultExportedTest, SettersAndComparisonsWithNumbers) {
   Result r;
   EXPECT_EQ(r.GetCode(), Result::NOT_INITIALIZED);

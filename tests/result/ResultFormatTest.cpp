@@ -139,6 +139,39 @@ TEST(ResultFormatTest, TextsBeyondWhatAnIntCountsAreCut) {
             std::string(7, ' ') + std::string(8, '0'));
 }
 
+// An ordinary format goes to the C runtime at once; its text, however long,
+// is cut one short of the capacity, which leaves the NUL inside it.
+TEST(ResultFormatTest, LongOrdinaryTextsAreCutOneShortOfTheCapacity) {
+  const std::string longText(3000, 'o');
+  for (std::size_t capacity :
+       {std::size_t{1024}, std::size_t{9}, std::size_t{2}}) {
+    SCOPED_TRACE(capacity);
+    EXPECT_EQ(Bounded(capacity, "%s", longText.c_str()),
+              longText.substr(0, capacity - 1));
+    EXPECT_EQ(Bounded(capacity, "%s|%d", longText.c_str(), 5),
+              longText.substr(0, capacity - 1));
+  }
+}
+
+// Widths and precisions of 20 digits and more do not fit the number they are
+// read into: they count as the largest, not as what is left after an
+// overflow (2^64 + 5 would be a width of 5).
+TEST(ResultFormatTest, WidthsAndPrecisionsOfManyDigitsStayHuge) {
+  const std::string spaces(1023, ' ');
+  const std::string zeros(1022, '0');
+  for (const char* digits :
+       {"99999999999", "9999999999999999999", "18446744073709551621",
+        "36893488147419103237", "100000000000000000000000000000"}) {
+    SCOPED_TRACE(digits);
+    const std::string width = std::string("%") + digits + "s";
+    const std::string precision = std::string("[%.") + digits + "d]";
+    for (auto format : {&ByConversion, &Bounded}) {
+      EXPECT_EQ(format(1024, width.c_str(), "x"), spaces);
+      EXPECT_EQ(format(1024, precision.c_str(), 5), "[" + zeros);
+    }
+  }
+}
+
 TEST(ResultFormatTest, EncodingErrorGivesTheEmptyTextAndErrnoStays) {
   const wchar_t unpaired[] = {L'a', static_cast<wchar_t>(0xD800), L'\0'};
   for (auto format : {&ByConversion, &Bounded}) {

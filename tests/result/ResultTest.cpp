@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "ResultCodeCases.h"
 
@@ -115,20 +117,27 @@ TEST(ResultTest, CopyHasADescriptionOfItsOwn) {
   EXPECT_EQ(copy.GetCode(), Result::TIMEOUT);
 }
 
-TEST(ResultTest, AssignmentReplacesOrDropsTheDescription) {
-  Result target(Result::BUSY, "old text");
-  const char* oldBuffer = target.GetDescription();
-  const Result withText(Result::TIMEOUT, "new text");
-  target = withText;
-  EXPECT_STREQ(target.GetDescription(), "new text");
-  EXPECT_NE(target.GetDescription(), withText.GetDescription());
-  EXPECT_EQ(target.GetCode(), Result::TIMEOUT);
-  (void)oldBuffer;  // released; its address may be reused by the allocator
+class ResultCopiedCodes : public ::testing::TestWithParam<CopiedCodeCase> {};
 
-  target = Result(Result::OK);
-  EXPECT_EQ(target.GetDescription(), nullptr);
-  EXPECT_TRUE(target.IsOK());
+TEST_P(ResultCopiedCodes, CopiesAndMovesStoreTheCopiedCode) {
+  ExpectCopiesAndMovesStoreTheCopiedCode(GetParam());
 }
+
+TEST_P(ResultCopiedCodes, SelfAssignmentChangesNothing) {
+  ExpectSelfAssignmentChangesNothing(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeCodes, ResultCopiedCodes,
+                         ::testing::ValuesIn(kCopiedCodeCases));
+
+// Containers move results rather than copy them (std::vector copies
+// whatever may throw while it moves).
+static_assert(std::is_nothrow_move_constructible<Result>::value &&
+                  std::is_nothrow_move_assignable<Result>::value,
+              "results move without throwing");
+static_assert(std::is_nothrow_copy_constructible<Result>::value &&
+                  std::is_nothrow_copy_assignable<Result>::value,
+              "a copy that cannot get its buffer has no description");
 
 TEST(ResultTest, SelfAssignmentChangesNothing) {
   Result r(0x103, "self");
@@ -224,6 +233,26 @@ TEST(ResultDescriptionTest, HoldsExactly1023CharactersAndCutsLongerTexts) {
   Result huge_result(Result::OK);
   huge_result.SetDescription("%s%s", huge.c_str(), huge.c_str());
   EXPECT_EQ(std::strlen(huge_result.GetDescription()), 1023u);
+}
+
+// Reformatting goes through a scratch buffer copied into the description
+// buffer it has: the copy is cut at 1023 characters and the NUL too, with
+// an ordinary format that the C runtime formats at once.
+TEST(ResultDescriptionTest, ReformattingWithALongTextCutsAt1023Characters) {
+  const std::string longText(3000, 'r');
+  for (bool viaSet : {false, true}) {
+    SCOPED_TRACE(viaSet ? "Set" : "SetDescription");
+    Result r(Result::BUSY, "first");
+    const char* buffer = r.GetDescription();
+    if (viaSet) {
+      r.Set(Result::TIMEOUT, "%s and more", longText.c_str());
+    } else {
+      r.SetDescription("%s and more", longText.c_str());
+    }
+    ASSERT_EQ(r.GetDescription(), buffer);
+    EXPECT_EQ(std::strlen(r.GetDescription()), 1023u);
+    EXPECT_EQ(std::string(r.GetDescription()), longText.substr(0, 1023));
+  }
 }
 
 // Arguments taken from the Result's own description give the text they say,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -81,6 +82,47 @@ TEST_F(ShareableTest, AnOverrideThatKeepsTheObjectIsReleasedAgain) {
   object_->keepAlive = false;
   object_->Unlock();
   EXPECT_EQ(counters_.releases, 3);
+  EXPECT_EQ(counters_.destructions, 1);
+}
+
+// The reference count word, after the virtual table pointer as the binary
+// interface lays a Shareable out. Only a caller that gives back a reference
+// it does not hold takes the count below one; this stands for that caller.
+class ShareableCountWord {
+ public:
+  explicit ShareableCountWord(Shareable* object)
+      : word_(reinterpret_cast<unsigned char*>(object) + sizeof(void*)) {}
+  std::int32_t Read() const {
+    std::int32_t count;
+    std::memcpy(&count, word_, sizeof count);
+    return count;
+  }
+  void Write(std::int32_t count) { std::memcpy(word_, &count, sizeof count); }
+
+ private:
+  unsigned char* word_;
+};
+
+// The last release is the Unlock that leaves the count not above zero: also
+// one that takes it below zero.
+TEST_F(ShareableTest, AnUnlockBelowZeroIsALastReleaseToo) {
+  object_->keepAlive = true;
+  ShareableCountWord word(object_);
+  ASSERT_EQ(word.Read(), object_->GetRefCount());
+  object_->Lock();
+  ASSERT_EQ(word.Read(), 2) << "the count word is not where it was expected";
+  object_->Unlock();
+  for (std::int32_t below : {0, -1, -100}) {
+    SCOPED_TRACE(below);
+    const int releases = counters_.releases;
+    word.Write(below);
+    object_->Unlock();
+    EXPECT_EQ(counters_.releases, releases + 1);
+    EXPECT_EQ(counters_.countInRelease, below);  // one back, as at zero
+  }
+  word.Write(1);
+  object_->keepAlive = false;
+  object_->Unlock();
   EXPECT_EQ(counters_.destructions, 1);
 }
 

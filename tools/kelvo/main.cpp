@@ -5,6 +5,7 @@
 //   kelvo decode CODE...        a code as the library reads it
 //   kelvo memory                the memory routines and their throughput
 //   kelvo pipeline [OPTIONS]    a device stream through the library
+//   kelvo --version             the version of the library it was built with
 
 #include <cstdio>
 #include <string>
@@ -32,7 +33,15 @@ void PrintUsage(std::FILE* stream) {
   for (const Command* command : kCommands) {
     std::fprintf(stream, "  %-10s %s\n", command->name, command->summary);
   }
-  std::fprintf(stream, "\n'kelvo COMMAND --help' describes a command.\n");
+  std::fprintf(stream,
+               "\n'kelvo COMMAND --help' describes a command; 'kelvo "
+               "--version' prints\nthe version.\n");
+}
+
+// The project's version, from CMake (tools/kelvo/CMakeLists.txt).
+int PrintVersion() {
+  std::printf("kelvo (KelvoBaseLib) %s\n", KELVO_VERSION);
+  return kelvo::kExitOk;
 }
 
 int UsageError(const std::string& message) {
@@ -46,6 +55,7 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
   if (argc < 2) return UsageError("no command given");
   const std::string first = argv[1];
+  if (first == "--version") return PrintVersion();
   if (kelvo::IsHelpOption(first) || first == "help") {
     if (argc > 2) {
       const Command* command = FindCommand(argv[2]);

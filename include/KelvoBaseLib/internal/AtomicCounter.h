@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // AtomicCounter.h: the library's atomic counters, spelled once. Not part of
 // the interface: the public headers include it for their inline members,
-// and the library's sources reach it through src/platform/Platform.h.
+// and a library source that counts includes it directly
+// (MessageDstList.cpp). The compiler's builtins serve every target, so the
+// counters are no service of the platform layer.
 //
 // Orderings:
 //   - AtomicIncrement and AtomicDecrement add or subtract one, return the

@@ -43,7 +43,7 @@ namespace KelvoBaseLib {
 // minus the capacity. The sum cannot overflow: size_t has 64 bits where the
 // capacity may reach 2^32 - 16, and on 32-bit targets the capacity stays
 // below 2^30 (the byte size of the storage must fit).
-KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) {
+KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) noexcept {
   std::uint32_t count = count_;
   std::uint32_t head = head_;
   unsigned long code = Result::OK;
@@ -65,7 +65,7 @@ KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushBack(void* item) {
   return Result(code);
 }
 
-KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushFront(void* item) {
+KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushFront(void* item) noexcept {
   std::uint32_t count = count_;
   std::uint32_t head = head_;
   unsigned long code = Result::OK;
@@ -86,7 +86,7 @@ KELVOBASELIB_CALLER_INLINE Result ListVoidPtr::PushFront(void* item) {
   return Result(code);
 }
 
-KELVOBASELIB_CALLER_INLINE void* ListVoidPtr::PopFront() {
+KELVOBASELIB_CALLER_INLINE void* ListVoidPtr::PopFront() noexcept {
   if (KELVOBASELIB_LIST_RARELY(count_ == 0)) return nullptr;
   void* const item = storage_[head_];
   if (KELVOBASELIB_LIST_RARELY(++head_ == capacity_)) head_ = 0;

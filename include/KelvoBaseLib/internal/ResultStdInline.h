@@ -15,11 +15,12 @@ KELVOBASELIB_CALLER_INLINE_BEGIN
 namespace KelvoBaseLib {
 
 KELVOBASELIB_CALLER_INLINE std::error_code make_error_code(
-    const Result& result) {
+    const Result& result) noexcept {
   return std::error_code(static_cast<int>(result.GetCode()), ResultCategory());
 }
 
-KELVOBASELIB_CALLER_INLINE std::error_code make_error_code(Result::Code code) {
+KELVOBASELIB_CALLER_INLINE std::error_code make_error_code(
+    Result::Code code) noexcept {
   return make_error_code(Result(code));
 }
 

@@ -229,7 +229,7 @@ struct KernelObject {
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
               "the state word is a plain 64-bit word on every target");
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#if !KELVOBASELIB_LITTLE_ENDIAN
 #error \
     "the lock's futex word is the low half of the state word, first in memory"
 #endif

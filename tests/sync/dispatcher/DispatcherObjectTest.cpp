@@ -62,6 +62,20 @@ TEST(DispatcherObjectTest, WaitIsTheDynamicTypesWaitWithoutLimit) {
   EXPECT_EQ(recording.lastTimeout, 0xFFFFFFFFu);
 }
 
+// WaitFor is Wait_ms of the dynamic type for the duration in milliseconds,
+// rounded up (WaitForTest.cpp has the rounding).
+TEST(DispatcherObjectTest, WaitForIsTheDynamicTypesWaitMs) {
+  RecordingWait recording;
+  DispatcherObject& base = recording;
+  EXPECT_EQ(base.WaitFor(1500us).GetCode(), Result::BUSY);
+  EXPECT_EQ(recording.lastTimeout, 2u);
+  EXPECT_EQ(base.WaitFor(-3s).GetCode(), Result::BUSY);
+  EXPECT_EQ(recording.lastTimeout, 0u);
+  EXPECT_EQ(base.WaitFor(std::chrono::hours(24 * 365)).GetCode(), Result::BUSY);
+  EXPECT_EQ(recording.lastTimeout, 0xFFFFFFFFu);
+  EXPECT_EQ(recording.calls, 3);
+}
+
 TEST(DispatcherObjectTest, DestroyedThroughTheBase) {
   std::unique_ptr<DispatcherObject> event(new Event(true));
   std::unique_ptr<DispatcherObject> semaphore(new Semaphore(1, 1));

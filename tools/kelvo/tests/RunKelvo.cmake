@@ -4,6 +4,7 @@
 #   cmake -DKELVO=<path> [-DEMULATOR=<a|b>] -DARGUMENTS=<args, spaces between>
 #         -DEXIT=<status> [-DSTDOUT=<regex>] [-DSTDOUT2=<regex>] [-DSTDOUT3=<regex>]
 #         [-DSTDERR=<regex>] [-DSTDOUT_EMPTY=ON] [-DSTDOUT_LINES=<count>]
+#         [-DSTDOUT_EXCLUDES=<regex>]
 #         -P RunKelvo.cmake
 #
 # EMULATOR is the cross build's emulator, its parts separated by '|'.
@@ -30,6 +31,9 @@ foreach(variable STDOUT STDOUT2 STDOUT3)
     list(APPEND failures "standard output does not match '${${variable}}'")
   endif()
 endforeach()
+if(DEFINED STDOUT_EXCLUDES AND out MATCHES "${STDOUT_EXCLUDES}")
+  list(APPEND failures "standard output has '${CMAKE_MATCH_0}' (matching '${STDOUT_EXCLUDES}')")
+endif()
 if(DEFINED STDERR AND NOT err MATCHES "${STDERR}")
   list(APPEND failures "standard error does not match '${STDERR}'")
 endif()
