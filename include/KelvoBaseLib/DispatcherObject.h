@@ -140,9 +140,10 @@ class KELVOBASELIB_API DispatcherObject {
   // Exactly one object is taken, as its own Wait_ms would (one count of a
   // semaphore, the signal of an automatic-reset event; a manual-reset event
   // stays set); the others are untouched. The same object may appear twice;
-  // the lower index is reported. A signal from a Set or Release while the
-  // thread waits goes to it or to a thread that waited before it. Waits on
-  // the objects' handles: an override of Wait_ms is not called.
+  // the lower index is reported. A Set or Release made while the thread
+  // waits gives its signal to a thread that is waiting when the call
+  // returns, never to a wait that begins after that. Waits on the objects'
+  // handles: an override of Wait_ms is not called.
   // INVALID_ARGUMENT, with nothing taken and `*signalled` unchanged, for a
   // null `objects` or `signalled`, a count of 0 or above 64, a null entry or
   // an object that could not be created.

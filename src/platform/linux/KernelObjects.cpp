@@ -58,7 +58,10 @@
 //      claim and no thread announced, the signal goes into the word in the
 //      unlocking compare-and-swap. With threads announced it goes to none of
 //      these: the signaller unlocks, sleeps until they have queued
-//      (WaitForAnnounced) and starts again.
+//      (WaitForAnnounced) and starts again. A wait that begins while it
+//      sleeps may queue ahead of them and be given the signal: every thread
+//      involved is waiting when the signal is handed over, and none that
+//      begins after the Set or Release returned can have it.
 //   S2 Manual-reset Set (ReleaseAll): under the lock claim every queued node
 //      and unlink them all, unlock, grant each claimed one. The event is
 //      signalled in that unlock only when no thread is announced; otherwise
