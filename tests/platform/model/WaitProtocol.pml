@@ -2,27 +2,32 @@
 /*
  * A model of the wait protocol of src/platform/linux/KernelObjects.cpp, for
  * Spin. Every step names the function of KernelObjects.cpp it stands for and
- * the step (W1..W6, S1..S4) or invariant (I1..I8) of the protocol comment at
+ * the step (W1..W6, S1..S5) or invariant (I1..I8) of the protocol comment at
  * the top of that file. A change of the protocol changes this model too.
  *
- * Run: scripts/stages/47-model.sh, or by hand
- *   spin -a -DCONFIG=3 WaitProtocol.pml && gcc -O2 -DSAFETY -DCOLLAPSE \
- *     -o pan pan.c && ./pan -E -m100000
- * CONFIG picks the threads' programs (see the end of this file); a
- * -DFAULT_<name> plants one of the faults listed below, which Spin must find.
+ * Run: check_model.sh beside this file (the model stage runs it), or by hand
+ *   spin -a -DCONFIG=3 WaitProtocol.pml && gcc -DSAFETY -DCOLLAPSE \
+ *     -o pan pan.c && ./pan -E -m20000
+ * and for a counterexample `spin -t -p -DCONFIG=3 WaitProtocol.pml`. CONFIG
+ * picks the threads' programs (see the end of this file); -DFAULT_<name>
+ * plants one of the faults listed below, which Spin must find.
  *
  * What is modelled:
  *   - a record: the low half of the state word as flag bits (kLocked,
  *     kLockSleepers, kQueued, kSignalled, kAnnounceSleepers) and the
  *     announced count, the semaphore count and maximum, the FIFO queue;
  *   - a wait: the Waiter (`state`, `claim`, `count`) and one WaitNode per
- *     object (`queued`, its place in the queue);
+ *     object, its place in that object's queue (Queued() looks it up);
  *   - futexes: a FutexWait compares the word and sleeps in one step; a
  *     FutexWake wakes one (any) or all sleepers of an address. There are no
  *     spurious wake-ups (the code loops on every return anyway), so a
  *     forgotten wake-up shows as a thread that never runs again;
  *   - spinning is every interleaving in which the thread looks again;
- *     deadlines are nondeterministic choices, open at any time.
+ *     deadlines are nondeterministic choices, open at any time. A timed
+ *     wait's sleep in AwaitGrant is left out: a wake-up lost there only
+ *     makes the wait late, which a search for errors cannot tell from a
+ *     deadline (the lateness tests and benchmarks watch it); an infinite
+ *     wait, and every wait once its timeout has lost to a grant, sleeps.
  * Every step is one atomic instruction of the code (a load, a
  * compare-and-swap that succeeds, a fetch_or), or a run of the lock holder's
  * own work that touches only data guarded by the lock or words that no other
@@ -71,6 +76,13 @@
  *                                  without claiming the wait
  *   FAULT_POP_DROPS_SIGNAL         PopClaimed gives up at the first node whose
  *                                  wait is claimed elsewhere
+ *
+ * -DCHECK_FIFO adds a stricter check that the protocol does not meet, so the
+ * stage leaves it out: a signal goes to a wait that began after the Set or
+ * Release began only when no wait that began before it still waits. While a
+ * signaller sleeps in WaitForAnnounced, a thread that begins a wait can take
+ * the free lock before the announced thread and queue ahead of it
+ * (CONFIG=9 shows it); both were waiting when the signal was handed off.
  */
 
 #ifndef CONFIG
@@ -141,6 +153,12 @@ byte takes[NT];       /* objects that satisfied the current wait */
 byte rel[NO];         /* successful Releases of a semaphore */
 byte acq[NO];         /* waits satisfied by a semaphore */
 byte init_cnt[NO];
+#if CHECK_FIFO
+byte bef[NT];         /* nodes waiting on the object when a Signal began */
+#define NW(n, o) ((wt[n] && !rs[OWNER(n)] && nob[n] == (o)) -> (1 << (n)) : 0)
+#define WAITMASK(o) (NW(0, o) | NW(1, o) | NW(2, o) | NW(3, o) | NW(4, o) | \
+                     NW(5, o))
+#endif
 
 #define OWNER(n) ((n) / NI)
 #define IDX(n) ((n) % NI)
@@ -255,7 +273,7 @@ inline Signalled(o) {
 inline Lock(me, o) {
   mark = 0;
   do
-  :: d_step {
+  :: d_step {   /* Lock: the CAS that takes the free lock (with the mark) */
        (lw[o] & LK) == 0 ->
        assert(alive[o]);
        lw[o] = lw[o] | LK | (mark -> LS : 0);
@@ -281,8 +299,10 @@ inline Lock(me, o) {
   od
 }
 
-/* Unlock() (S5): the wake-up after the unlocking CAS, from the word it
- * replaced: every sleeper of the word, lockers and signallers alike. */
+/* Unlock() (S5). Its compare-and-swap is written out at each caller, with
+ * the change the caller gives it, as the step marked "the unlocking CAS";
+ * this is the wake-up after it, from the word it replaced: every sleeper of
+ * the word, lockers and signallers alike. */
 inline WakeLock(o, old) {
   if
 #if FAULT_UNLOCK_WAKES_ONE
@@ -299,7 +319,7 @@ inline WakeLock(o, old) {
 
 /* Grant() (S4): kGranted by fetch_or, then the wake-up if kSleeping. */
 inline Grant(n) {
-  atomic {
+  atomic {   /* Grant: fetch_or(kGranted) */
     assert(inwait[OWNER(n)]);
     gold = st[OWNER(n)];
     st[OWNER(n)] = st[OWNER(n)] | GR
@@ -314,7 +334,7 @@ inline Grant(n) {
 /* PopClaimed() with Claim(): unlinks nodes from the head until one whose
  * wait it claims (I5); `got` is that node or NONE. With `keep` the claimed
  * node stays queued (FAULT_GRANT_BEFORE_UNLINK only). */
-inline PopClaimed(o, keep) {
+inline PopClaimed(me, o, keep) {
   got = NONE;
   do
   :: ql[o] > 0 ->
@@ -332,6 +352,12 @@ inline PopClaimed(o, keep) {
         got = n
      :: else -> skip
      fi;
+#if CHECK_FIFO
+     /* A signal goes to a wait that began after the Signal only when none
+      * that began before it still waits. */
+     assert(got == NONE || (bef[me] & (1 << got)) != 0 ||
+            (bef[me] & WAITMASK(o) & (255 - (1 << got))) == 0);
+#endif
      if
      :: got != NONE -> takes[OWNER(n)]++; rs[OWNER(n)] = 1; n = 0; break
 #if FAULT_POP_DROPS_SIGNAL
@@ -347,7 +373,9 @@ inline PopClaimed(o, keep) {
 /* WaitForAnnounced(): sleeps until the announced threads have queued. */
 inline WaitForAnnounced(me, o) {
   do
-  :: atomic { !(an[o] > 0 && (lw[o] & QD) == 0) -> assert(alive[o]) };
+  :: atomic {   /* WaitForAnnounced: the load that ends the loop */
+       !(an[o] > 0 && (lw[o] & QD) == 0) -> assert(alive[o])
+     };
      break
   :: atomic {   /* the CAS that sets kAnnounceSleepers */
        an[o] > 0 && (lw[o] & QD) == 0 ->
@@ -375,6 +403,9 @@ inline Signal(me, o) {
   fin = 0;
   atomic {   /* Signal: the CAS (or the refusal at the maximum) */
     assert(alive[o]);
+#if CHECK_FIFO
+    bef[me] = WAITMASK(o);
+#endif
     if
 #if FAULT_SIGNAL_IGNORES_ANNOUNCED
     :: (lw[o] & (LK | QD)) == 0 ->
@@ -399,9 +430,9 @@ inline Signal(me, o) {
                       unlocking CAS, signalling only with nobody announced */
           assert(alive[o]);
           released = 0;
-          PopClaimed(o, 0);
+          PopClaimed(me, o, 0);
           do
-          :: got != NONE -> released = released | (1 << got); PopClaimed(o, 0)
+          :: got != NONE -> released = released | (1 << got); PopClaimed(me, o, 0)
           :: else -> break
           od;
           old = lw[o];
@@ -438,20 +469,20 @@ inline Signal(me, o) {
         atomic {   /* SignalThroughLock: PopClaimed, then the unlocking CAS */
           assert(alive[o]);
 #if FAULT_GRANT_BEFORE_UNLINK
-          PopClaimed(o, 1)
+          PopClaimed(me, o, 1)
         };
         if
         :: got != NONE -> Grant(got)   /* the grant before the unlink */
         :: else -> skip
         fi;
-        atomic {
+        atomic {   /* the unlink after the grant, then the unlocking CAS */
           assert(alive[o]);
           if
           :: got != NONE -> Unlink(o, got)
           :: else -> skip
           fi;
 #else
-          PopClaimed(o, 0);
+          PopClaimed(me, o, 0);
 #endif
           old = lw[o];
           oa = an[o];
@@ -495,12 +526,15 @@ inline Signal(me, o) {
   od;
   /* A success had exactly one effect; a refusal only at the maximum. */
   assert((ret && eff == 1) || (!ret && eff == 0 && kind[o] == K_SEM));
+#if CHECK_FIFO
+  bef[me] = 0;
+#endif
   eff = 0; fin = 0; ret = 0
 }
 
 /* ResetEventObject (S3): clears kSignalled and nothing else. */
 inline Reset(o) {
-  d_step {
+  d_step {   /* ResetEventObject: fetch_and(~kSignalled) */
     assert(alive[o]);
 #if FAULT_RESET_CLEARS_QUEUED
     lw[o] = lw[o] & (255 - SG - QD)
@@ -544,7 +578,9 @@ inline Leave(me, kept) {
   j = 0
 }
 
-/* The end of a wait: its nodes and Waiter go with the stack frame. */
+/* Block returns: its WaitRecord (the Waiter and the nodes) goes with the
+ * stack frame, and the destroying configurations destroy the object that
+ * satisfied the wait. */
 inline Return(me) {
   d_step {
     assert((res == TIMEOUT && takes[me] == 0) ||
@@ -562,6 +598,11 @@ inline Return(me) {
     fi;
 #endif
     inwait[me] = 0;
+#if CHECK_FIFO
+    bef[0] = bef[0] & (255 - (3 << (me * NI)));
+    bef[1] = bef[1] & (255 - (3 << (me * NI)));
+    bef[2] = bef[2] & (255 - (3 << (me * NI)));
+#endif
     wt[me * NI] = 0; wt[me * NI + 1] = 0;
     rs[me] = 0; takes[me] = 0; st[me] = 0; claim[me] = 0; wcount[me] = 0;
     nob[me * NI] = 0; nob[me * NI + 1] = 0
@@ -700,10 +741,10 @@ inline Block(me, o0, o1, count, tm) {
      fi;
      if
      :: !granted && count == 1 ->
-        /* Block: timeout of a wait on one object (W5) */
+        /* TimeOut (W5), a wait on one object: Lock, Queued, Unlink */
         o = o0;
         Lock(me, o);
-        atomic {   /* Block: Unlink if queued, then the unlocking CAS */
+        atomic {   /* TimeOut: Unlink if Queued, then the unlocking CAS */
           assert(alive[o]);
 #if FAULT_TIMEOUT_IGNORES_QUEUED
           ok = 1;
@@ -728,15 +769,15 @@ inline Block(me, o0, o1, count, tm) {
         :: else -> skip
         fi
      :: !granted && count > 1 ->
-        /* Block: timeout of a wait on several objects (W5) */
-        atomic {
+        /* TimeOut (W5), a wait on several objects */
+        atomic {   /* TimeOut: the claim kTimedOut */
           if
           :: claim[me] == UNCLAIMED -> claim[me] = TIMEDOUT; rs[me] = 1; ok = 1
           :: else -> ok = 0
           fi
         };
         if
-        :: ok -> Leave(me, count); res = TIMEOUT
+        :: ok -> Leave(me, count); res = TIMEOUT   /* TimeOut: Leave */
         :: else -> skip
         fi
      :: else -> skip
@@ -756,14 +797,15 @@ inline Block(me, o0, o1, count, tm) {
   entered = 0; claimed = 0; granted = 0; ok = 0; o = 0
 }
 
-/* Test() (WaitForObject with the timeout 0): takes without the lock, or
- * under it when its holder may be changing the word. */
+/* WaitForObject with the timeout 0: Test(), which takes without the lock
+ * (TakeWithoutLock), or TestUnderLock() when the object is available but its
+ * lock held. */
 inline Test(me, o0) {
   d_step {
     inwait[me] = 1; takes[me] = 0; wcount[me] = 1; nob[me * NI] = o0
   };
   o = o0;
-  atomic {
+  atomic {   /* Test: TakeWithoutLock, or the load that finds nothing */
     assert(alive[o]);
     if
     :: AVAIL(o) && (kind[o] == K_MANUAL || (lw[o] & LK) == 0) ->
@@ -774,8 +816,8 @@ inline Test(me, o0) {
   };
   if
   :: res == NONE ->
-     Lock(me, o);
-     atomic {   /* Test: the unlocking CAS, taking if it was available */
+     Lock(me, o);   /* TestUnderLock */
+     atomic {   /* TestUnderLock: the unlocking CAS, taking if available */
        assert(alive[o]);
        if
        :: av -> Take(o, me); res = 0
@@ -858,8 +900,9 @@ proctype T1() { LOCALS; Block(1, A, A, 1, T_TIMED); done[1] = 1 }
 proctype T2() { LOCALS; Signal(2, A); Reset(A); Signal(2, B); done[2] = 1 }
 #elif CONFIG == 6
 /* destroy: the waiter destroys the object that satisfied it as soon as its
- * wait returns, while the signaller may still be inside Set or Release. */
-inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
+ * wait returns, while the signaller may still be inside Set (ReleaseAll
+ * granting it) or Release. */
+inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, B, 2, T_FOREVER); done[0] = 1 }
 proctype T1() { LOCALS; Signal(1, A); done[1] = 1 }
 proctype T2() { LOCALS; Signal(2, B); done[2] = 1 }
@@ -876,6 +919,13 @@ inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, A, 2, T_TIMED); done[0] = 1 }
 proctype T1() { LOCALS; Block(1, A, B, 2, T_FOREVER); done[1] = 1 }
 proctype T2() { LOCALS; Signal(2, A); Signal(2, A); done[2] = 1 }
+#elif CONFIG == 9
+/* rewait: a timed-out thread waits again while an announced one and a
+ * signaller that waits for it are still inside. */
+inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
+proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, A, A, 1, T_TIMED); done[0] = 1 }
+proctype T1() { LOCALS; Block(1, A, A, 1, T_TIMED); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); done[2] = 1 }
 #endif
 
 init {

@@ -20,7 +20,8 @@ out="$(cd "$out" && pwd)"
 model="$here/WaitProtocol.pml"
 
 # The configurations (see the end of the model).
-configs="1:single 2:manual 3:any 4:crossed 5:manual-any 6:destroy 7:destroy-single 8:same"
+configs="1:single 2:manual 3:any 4:crossed 5:manual-any 6:destroy 7:destroy-single 8:same
+  9:rewait"
 # Each planted fault with the configuration that shows it soonest.
 faults="GRANT_BEFORE_UNLINK:1 TIMEOUT_IGNORES_QUEUED:1 RELEASE_ALL_WAKES_ONE:2
   SIGNAL_IGNORES_ANNOUNCED:1 RESET_CLEARS_QUEUED:1 UNLOCK_WAKES_ONE:1
