@@ -59,9 +59,9 @@
  * Planted faults (each makes Spin report an error):
  *   FAULT_GRANT_BEFORE_UNLINK      Signal grants the popped waiter before it
  *                                  unlinks the node and unlocks
- *   FAULT_TIMEOUT_IGNORES_QUEUED   a timed-out single wait unlinks its node
- *                                  and returns TIMEOUT without looking at
- *                                  `queued`
+ *   FAULT_TIMEOUT_IGNORES_QUEUED   TimeOut of a single wait unlinks its node
+ *                                  and returns TIMEOUT without asking
+ *                                  Queued()
  *   FAULT_RELEASE_ALL_WAKES_ONE    ReleaseAll claims every node but grants
  *                                  only the first
  *   FAULT_SIGNAL_IGNORES_ANNOUNCED Signal signals the word while threads are
