@@ -7,8 +7,13 @@
 #define KELVOBASELIB_BENCH_SIGNALS_H_
 
 #include <KelvoBaseLib/DispatcherObject.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 
@@ -70,6 +75,96 @@ class CondVarSignal {
   std::mutex mutex_;
   std::condition_variable condition_;
   bool set_ = false;
+};
+
+// Signals over `N` automatic-reset events: Signal sets the last one (the
+// last index is the one a wait for any reaches last), Wait waits for any.
+// The library's WaitForAny_ms, poll() on as many eventfds, and the
+// multi-event one writes with a mutex and a condition variable.
+template <unsigned N>
+class AnyOfEventsSignal {
+ public:
+  AnyOfEventsSignal() {
+    for (unsigned i = 0; i < N; ++i) {
+      events_[i].reset(new KelvoBaseLib::Event(false));
+      objects_[i] = events_[i].get();
+    }
+  }
+  void Signal() { (void)events_[N - 1]->Set(); }
+  void Wait() {
+    std::uint32_t signalled = 0;
+    (void)KelvoBaseLib::DispatcherObject::WaitForAny_ms(
+        objects_, N, 0xFFFFFFFFu, &signalled);
+  }
+
+ private:
+  std::unique_ptr<KelvoBaseLib::Event> events_[N];
+  KelvoBaseLib::DispatcherObject* objects_[N];
+};
+
+template <unsigned N>
+class AnyOfEventfdsSignal {
+ public:
+  AnyOfEventfdsSignal() {
+    for (unsigned i = 0; i < N; ++i) {
+      fds_[i].fd = eventfd(0, EFD_NONBLOCK);
+      fds_[i].events = POLLIN;
+    }
+  }
+  ~AnyOfEventfdsSignal() {
+    for (unsigned i = 0; i < N; ++i) close(fds_[i].fd);
+  }
+  AnyOfEventfdsSignal(const AnyOfEventfdsSignal&) = delete;
+  AnyOfEventfdsSignal& operator=(const AnyOfEventfdsSignal&) = delete;
+  void Signal() {
+    const std::uint64_t one = 1;
+    (void)!write(fds_[N - 1].fd, &one, sizeof one);
+  }
+  void Wait() {
+    for (;;) {
+      if (poll(fds_, N, -1) <= 0) continue;
+      for (unsigned i = 0; i < N; ++i) {
+        std::uint64_t value = 0;
+        // An eventfd read takes the whole count: an automatic reset.
+        if ((fds_[i].revents & POLLIN) != 0 &&
+            read(fds_[i].fd, &value, sizeof value) == sizeof value) {
+          return;
+        }
+      }
+    }
+  }
+
+ private:
+  struct pollfd fds_[N];
+};
+
+template <unsigned N>
+class AnyOfCondVarEventsSignal {
+ public:
+  void Signal() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      set_[N - 1] = true;
+    }
+    condition_.notify_one();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+      for (unsigned i = 0; i < N; ++i) {
+        if (set_[i]) {
+          set_[i] = false;
+          return;
+        }
+      }
+      condition_.wait(hold);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  bool set_[N] = {};
 };
 
 }  // namespace kelvo_bench

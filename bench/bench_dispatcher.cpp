@@ -93,6 +93,30 @@ BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, CountingSemaphoreSignal)
     ->Arg(1)
     ->UseRealTime();
 
+// A wait for any of 2 and of 16 automatic-reset events, the last of them
+// set by the partner, beside poll() on as many eventfds and a mutex and
+// condition variable multi-event; idle and beside one busy loop per
+// processor.
+using kelvo_bench::AnyOfCondVarEventsSignal;
+using kelvo_bench::AnyOfEventfdsSignal;
+using kelvo_bench::AnyOfEventsSignal;
+#define KELVO_ANY_OF(N)                                                        \
+  BENCHMARK_TEMPLATE(BM_PingPong, AnyOfEventsSignal<N>)->UseRealTime();        \
+  BENCHMARK_TEMPLATE(BM_PingPong, AnyOfEventfdsSignal<N>)->UseRealTime();      \
+  BENCHMARK_TEMPLATE(BM_PingPong, AnyOfCondVarEventsSignal<N>)->UseRealTime(); \
+  BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, AnyOfEventsSignal<N>)               \
+      ->Arg(1)                                                                 \
+      ->UseRealTime();                                                         \
+  BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, AnyOfEventfdsSignal<N>)             \
+      ->Arg(1)                                                                 \
+      ->UseRealTime();                                                         \
+  BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, AnyOfCondVarEventsSignal<N>)        \
+      ->Arg(1)                                                                 \
+      ->UseRealTime()
+KELVO_ANY_OF(2);
+KELVO_ANY_OF(16);
+#undef KELVO_ANY_OF
+
 // Timed waits that run out: on an event never set, a semaphore never
 // released, and a POSIX semaphore with a CLOCK_MONOTONIC deadline.
 class EventTimedWait {

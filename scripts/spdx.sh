@@ -9,9 +9,9 @@
 #
 # Source files are those git knows (tracked, or new and not ignored): C++,
 # CMake, shell, Python, awk, gnuplot, Doxygen, pkg-config and manual page
-# templates, the linker version script, and every file that starts with a
-# shebang. Data
-# (fuzz corpora, images), documents and generated files (abi/) are not.
+# templates, the linker version script, the Promela model, and every file
+# that starts with a shebang. Data (fuzz corpora, images), documents and
+# generated files (abi/) are not.
 set -eu
 source "$(dirname "$0")/lib.sh"
 
@@ -22,7 +22,7 @@ licence_line() {
   case "$1" in
     fuzz/corpus/* | abi/* | debian/*.symbols) return 0 ;;
     *.h | *.hpp | *.cpp | *.cc | *.cxx) echo "// $identifier" ;;
-    *.map) echo "/* $identifier */" ;;
+    *.map | *.pml) echo "/* $identifier */" ;;
     *.1.in) echo ".\\\" $identifier" ;;
     *.sh | *.py | *.cmake | */CMakeLists.txt | CMakeLists.txt | *.cmake.in | *.pc.in | *.awk \
       | *.gp | Doxyfile.in | */Doxyfile.in) echo "# $identifier" ;;

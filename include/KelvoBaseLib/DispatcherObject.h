@@ -133,6 +133,23 @@ class KELVOBASELIB_API DispatcherObject {
   Result WaitFor(const std::chrono::duration<Rep, Period>& timeout) {
     return Wait_ms(sync_internal::TimeoutMs(timeout));
   }
+  // Waits until one of objects[0..count) is signalled or `timeout_ms` passes
+  // (0 and 0xFFFFFFFF as in Wait_ms; a wait that runs out takes nothing and
+  // returns TIMEOUT no earlier than its timeout). On OK, `*signalled` is the
+  // index of the object taken: the lowest of those signalled at the call.
+  // Exactly one object is taken, as its own Wait_ms would (one count of a
+  // semaphore, the signal of an automatic-reset event; a manual-reset event
+  // stays set); the others are untouched. The same object may appear twice;
+  // the lower index is reported. A Set or Release made while the thread
+  // waits gives its signal to a thread that is waiting when the call
+  // returns, never to a wait that begins after that. Waits on the objects'
+  // handles: an override of Wait_ms is not called.
+  // INVALID_ARGUMENT, with nothing taken and `*signalled` unchanged, for a
+  // null `objects` or `signalled`, a count of 0 or above 64, a null entry or
+  // an object that could not be created.
+  static Result WaitForAny_ms(DispatcherObject* const* objects,
+                              std::uint32_t count, std::uint32_t timeout_ms,
+                              std::uint32_t* signalled) noexcept;
 
  protected:
   // The handle is null until the subclass stores one.

@@ -83,6 +83,30 @@ bool ReleaseSemaphoreObject(KernelHandle handle);
 // (0 tests and returns at once, kWaitForever waits without limit); any
 // other value for a timeout or a failure.
 std::uint32_t WaitForObject(KernelHandle handle, std::uint32_t timeoutMs);
+
+// The most handles one WaitForAnyObject takes (Windows' MAXIMUM_WAIT_OBJECTS).
+constexpr std::uint32_t kMaxWaitObjects = 64;
+// Waits until one of handles[0..count) is signalled, with `timeoutMs` as in
+// WaitForObject, and takes that one only. Returns kWaitSignalled + its index
+// (the lowest of those signalled at the call); any value from
+// kWaitSignalled + count up for a timeout or a failure. A handle may appear
+// twice; the lower index is reported.
+// REQUIRES: handles non-null, 1 <= count <= kMaxWaitObjects, no handle null.
+std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,
+                               std::uint32_t timeoutMs);
+
+// For tests: `hook` runs on every thread whose blocking wait has just begun
+// to count as waiting, before it spins or sleeps; null removes it. Costs a
+// blocking wait one load. Never runs on Windows, where that moment is inside
+// the kernel.
+using WaitingHook = void (*)();
+void SetWaitingHook(WaitingHook hook);
+// For tests: takes the small lock of the object's record as its own calls
+// do, and gives it back (waking a thread that sleeps on it), so that a test
+// can keep threads in the kernel on the lock. False, and nothing held, where
+// objects have no such lock (Windows).
+bool HoldKernelObjectLock(KernelHandle handle);
+void ReleaseKernelObjectLock(KernelHandle handle);
 // True on success; closing null fails.
 bool CloseKernelHandle(KernelHandle handle);
 

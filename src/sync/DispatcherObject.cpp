@@ -64,6 +64,32 @@ Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
                                                              : Result::TIMEOUT);
 }
 
+Result DispatcherObject::WaitForAny_ms(DispatcherObject* const* objects,
+                                       std::uint32_t count,
+                                       std::uint32_t timeout_ms,
+                                       std::uint32_t* signalled) noexcept {
+  using platform_internal::kMaxWaitObjects;
+  if (objects == nullptr || signalled == nullptr || count == 0 ||
+      count > kMaxWaitObjects) {
+    return Result(Result::INVALID_ARGUMENT);
+  }
+  platform_internal::KernelHandle handles[kMaxWaitObjects];
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (objects[i] == nullptr || objects[i]->handle_ == nullptr) {
+      return Result(Result::INVALID_ARGUMENT);
+    }
+    handles[i] = objects[i]->handle_;
+  }
+  const std::uint32_t index =
+      platform_internal::WaitForAnyObject(handles, count, timeout_ms) -
+      platform_internal::kWaitSignalled;
+  if (index >= count) return Result(Result::TIMEOUT);
+  // What the Set or Release that this wait took had released.
+  platform_internal::TsanAcquire(objects[index]);
+  *signalled = index;
+  return Result(Result::OK);
+}
+
 Event::Event(bool manualReset) noexcept {
   InitHandle(platform_internal::CreateEventObject(manualReset));
 }

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "StressSupport.h"
 
@@ -236,6 +237,95 @@ TEST(DispatcherStressTest, ManualEventRoundsReleaseEveryWaiterOncePerRound) {
   RecordProperty("operations", static_cast<int>(rounds * (2 + 3 * kWaiters)));
   std::printf("[   stress ] %ld rounds of a manual event over %d waiters\n",
               rounds, kWaiters);
+}
+
+// Producers release several semaphores, and set an automatic-reset event
+// once each has seen its last Set taken; consumers take from them with waits
+// for any (over all of them, or over a pair, short slices and tests racing
+// the signals) and with single waits. Every successful Release is taken
+// exactly once or still in its semaphore at the end, each wait takes one
+// object, and every Set is taken exactly once.
+TEST(DispatcherStressTest, WaitsForAnyConserveEveryCount) {
+  constexpr int kProducers = 4;
+  constexpr int kConsumers = 5;
+  constexpr int kSemaphores = 3;
+  const long perProducer = kelvo_test::Scaled(10000);
+
+  std::vector<std::unique_ptr<Semaphore>> semaphores;
+  for (int i = 0; i < kSemaphores; ++i) {
+    semaphores.emplace_back(new Semaphore(0, 4));
+  }
+  Event event(false);
+  std::vector<DispatcherObject*> all;
+  for (auto& semaphore : semaphores) all.push_back(semaphore.get());
+  all.push_back(&event);  // index kSemaphores
+  const std::uint32_t count = static_cast<std::uint32_t>(all.size());
+
+  std::atomic<long> released[kSemaphores] = {};
+  std::atomic<long> taken[kSemaphores + 1] = {};
+  std::atomic<long> sets{0};
+  std::atomic<long> badIndex{0};
+  std::atomic<bool> stop{false};
+
+  kelvo_test::StartLine start(kProducers + kConsumers);
+  auto producers = kelvo_test::StartTogether(kProducers, start, [&](int p) {
+    for (long i = 0; i < perProducer; ++i) {
+      const int which = static_cast<int>((i + p) % kSemaphores);
+      if (!semaphores[which]->Release()) {
+        ++released[which];
+      } else {
+        std::this_thread::yield();  // at its maximum: consumers are behind
+      }
+      // Set only when the last Set was taken, so that none merges with
+      // another and each is counted.
+      if (p == 0 && i % 16 == 0 && taken[kSemaphores].load() == sets.load()) {
+        ++sets;
+        EXPECT_TRUE(event.Set().IsOK());
+      }
+    }
+  });
+  auto consumers = kelvo_test::StartTogether(kConsumers, start, [&](int c) {
+    while (!stop.load()) {
+      std::uint32_t index = 0xFFFF;
+      bool ok = false;
+      if (c == 0) {
+        // Single waits.
+        index = static_cast<std::uint32_t>(taken[0].load() % kSemaphores);
+        ok = semaphores[index]->Wait_ms(1).IsOK();
+      } else if (c == 1) {
+        // A pair: the last semaphore and the event.
+        DispatcherObject* const pair[] = {all[kSemaphores - 1],
+                                          all[kSemaphores]};
+        ok = DispatcherObject::WaitForAny_ms(pair, 2, 1, &index).IsOK();
+        index += kSemaphores - 1;
+      } else {
+        ok = DispatcherObject::WaitForAny_ms(
+                 all.data(), count, static_cast<std::uint32_t>(c % 3), &index)
+                 .IsOK();
+      }
+      if (!ok) continue;
+      if (index > static_cast<std::uint32_t>(kSemaphores)) {
+        ++badIndex;
+        continue;
+      }
+      ++taken[index];
+    }
+  });
+  kelvo_test::JoinAll(producers);
+  stop = true;
+  kelvo_test::JoinAll(consumers);
+
+  EXPECT_EQ(badIndex.load(), 0);
+  for (int i = 0; i < kSemaphores; ++i) {
+    long left = 0;
+    while (semaphores[i]->Wait_ms(0).IsOK()) ++left;
+    EXPECT_EQ(taken[i].load() + left, released[i].load()) << "semaphore " << i;
+  }
+  const long eventLeft = event.Wait_ms(0).IsOK() ? 1 : 0;
+  EXPECT_EQ(taken[kSemaphores].load() + eventLeft, sets.load());
+  std::printf("[   stress ] %ld releases and %ld sets through waits for any\n",
+              released[0].load() + released[1].load() + released[2].load(),
+              sets.load());
 }
 
 }  // namespace

@@ -1,37 +1,144 @@
 // SPDX-License-Identifier: Apache-2.0
 // The waitable kernel objects of the Linux backend: events and semaphores of
-// the library's own, one heap record per handle.
+// the library's own, one heap record per handle, and the waits on one or on
+// any of several of them.
 //
-// A record is one 64-bit atomic state word and a queue of the threads
-// blocked on it. The low half of the word holds flags and is also the futex
-// word of the record's small lock; the high half is a semaphore's count:
+// The record: one 64-bit atomic state word and a FIFO queue of wait nodes.
+// The low half of the word holds flags and is also the futex word of the
+// record's small lock; the high half is a semaphore's count:
 //   - kLocked, kLockSleepers: the lock that guards the queue, and whether a
-//     thread sleeps on it (the thread that unlocks then wakes one);
-//   - kQueued: the queue is not empty. Only the lock holder changes it;
-//   - kSignalled: an event is signalled.
-// While threads are queued the object is never signalled (nor a semaphore's
-// count above 0): a Set or a Release then hands the signal straight to the
-// first queued thread, so the signal goes to a thread that was already
-// blocked, never to a wait that begins afterwards. A manual-reset Set hands
-// it to every queued thread and signals the event.
+//     thread sleeps on it (the thread that unlocks then wakes every thread
+//     that sleeps on the word, S5);
+//   - kQueued: the queue is not empty;
+//   - kSignalled: an event is signalled;
+//   - kAnnounceSleepers: a signaller sleeps until announced threads queue
+//     (the thread that unlocks then wakes every sleeper of the word, S5);
+//   - announced (bits 8 to 31): threads whose first look found nothing while
+//     the lock was held, and that have not yet queued.
+// A wait is one Waiter on the waiting thread's stack and one WaitNode per
+// object: `state` (kGranted, kSleeping) is the thread's futex word; `claim`
+// (waits on several objects only) says which object took the wait, or that
+// it timed out.
 //
-// Each queued thread sleeps on a node of its own stack, not on the record.
-// A hand-off marks the node granted after the lock has been given back, so
-// a signaller touches the record last in the compare-and-swap that unlocks
-// or signals it, and after that only names addresses in wake-up calls (which
-// never dereference them). A thread that returns from a wait may therefore
-// destroy the object at once, while the thread that signalled it is still
-// inside Set or Release: at worst the wake-up then names memory that no one
-// waits on. A queued thread that times out leaves the queue under the lock;
-// if a signaller has already taken it out, the grant is on its way and the
-// wait succeeds.
+// The protocol, step by step (the functions that make each step):
+//   W1 First look (FirstLook), one compare-and-swap on the word: takes the
+//      object when it is available and its lock free; else holds the lock
+//      when it is free; else counts the thread as announced. From that look
+//      on the thread is waiting. A look that finds the object available but
+//      the lock held does not count: the thread takes the lock (Lock) and
+//      looks again under it, and that look counts. A wait with the timeout 0
+//      only looks, under the lock only in that same case (Test,
+//      TestUnderLock).
+//   W2 Under the lock (Enter): an object that is available is taken in the
+//      compare-and-swap that unlocks (after a wait on several objects has
+//      claimed itself for it; when another object has already claimed the
+//      wait, nothing is taken); otherwise the node is appended, kQueued set
+//      and the thread's announcement, if any, withdrawn in that same unlock.
+//   W3 A wait on several objects makes W1 and W2 on each in index order, and
+//      stops at the first that it takes or that finds it claimed.
+//   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs,
+//      then sets kSleeping and sleeps on it until its deadline (AwaitGrant).
+//      The deadline counts from the first look that did not end the wait.
+//   W5 Timeout (TimeOut): a wait on one object takes the lock and, if its node
+//      is still queued, unlinks it (clearing kQueued when the queue empties)
+//      and returns TIMEOUT; a node already unlinked was granted. A wait on
+//      several objects claims itself kTimedOut; if that fails, it was
+//      granted; if it succeeds, it unlinks its queued nodes (Leave). A
+//      granted thread waits for kGranted, not for its deadline.
+//   W6 Granted by object k (Block): a wait on several objects unlinks its
+//      nodes still queued on the others (Leave) and returns k.
+//   S1 Set or Release (Signal, SignalThroughLock): with the lock free, nothing
+//   queued and
+//      nothing announced, one compare-and-swap signals the word (a semaphore
+//      at its maximum refuses). Otherwise under the lock: pop queued nodes
+//      until one whose wait can be claimed for this object (PopClaimed; a
+//      node of a wait claimed by another object or by its timeout is dropped
+//      on the way, and the signal passes on), unlock (clearing kQueued when
+//      the queue empties), then grant that waiter (Grant). With no node to
+//      claim and no thread announced, the signal goes into the word in the
+//      unlocking compare-and-swap. With threads announced it goes to none of
+//      these: the signaller unlocks, sleeps until they have queued
+//      (WaitForAnnounced) and starts again. A wait that begins while it
+//      sleeps may queue ahead of them and be given the signal: every thread
+//      involved is waiting when the signal is handed over, and none that
+//      begins after the Set or Release returned can have it.
+//   S2 Manual-reset Set (ReleaseAll): under the lock claim every queued node
+//      and unlink them all, unlock, grant each claimed one. The event is
+//      signalled in that unlock only when no thread is announced; otherwise
+//      as S1, the signaller waits for them to queue and releases them too.
+//   S3 Reset (ResetEventObject) clears kSignalled and nothing else.
+//   S4 Grant: set kGranted (release), then wake the thread if kSleeping was
+//      set. The wake names the address only.
+//   S5 Unlock: the compare-and-swap that frees the lock also clears
+//      kLockSleepers and kAnnounceSleepers; when it replaced either, it wakes
+//      every thread asleep on the word (lockers in Lock, signallers in
+//      WaitForAnnounced), never just one: a single wake-up could reach a
+//      signaller whose condition still holds and leave a locker asleep with
+//      the lock free. A woken thread looks again and, if it must, sets its
+//      bit and sleeps again.
 //
-// Waits first try the word (no system call, no lock), then spin for a few
-// microseconds, since a signal often comes from another processor that
-// soon, and only then queue and sleep until an absolute CLOCK_MONOTONIC
-// deadline. The spin only pauses the processor: it never yields (on a busy
-// machine a yield gives away a whole time slice) and never runs past the
-// deadline.
+// Invariants (the functions that keep each):
+//   I1 With the lock free, kQueued is set exactly when the queue is not
+//      empty. (Enter sets it, PopClaimed and Leave callers clear it with the
+//      last node, W5's unlink likewise, all in the compare-and-swap that
+//      unlocks.)
+//   I2 kQueued or a thread announced implies not signalled and a count of 0.
+//      (Enter queues only what is not available; FirstLook announces only on
+//      what is not available; Signal, SignalThroughLock and ReleaseAll
+//      signal the word only in a compare-and-swap that finds nothing queued
+//      and nobody announced.)
+//   I3 The signal and the count change only in a compare-and-swap that finds
+//      the lock free, or by the lock holder; Reset alone clears kSignalled at
+//      any time. So a holder that sees the object available may take it in
+//      its unlock. (TakeWithoutLock, Signal, TestUnderLock.)
+//   I4 `next`, `prev`, `head` and `tail` are written only under the record's
+//      lock (Append, Unlink, and ReleaseAll's list of the nodes it took out).
+//      Whether a node is still queued is read from the queue itself, under
+//      the lock (Queued): a signaller writes nothing into a node it takes
+//      out of the queue.
+//   I5 A wait's claim changes once, from kUnclaimed, either by a signaller
+//      under the lock of the object that claims it, by the waiter for an
+//      object it takes under that object's lock, or by the waiter's timeout.
+//      A wait on one object needs no claim: its node, unlinked under the
+//      lock by whichever comes first, decides between signaller and timeout.
+//   I6 A claimed wait is granted exactly once, by its claimer, after the
+//      claimer has unlocked. (SignalThroughLock, ReleaseAll.)
+//   I7 Each Set or Release is either taken by exactly one wait, or stays in
+//      the word; at most one object satisfies a wait. (PopClaimed, Enter.)
+//   I8 A signaller touches the record last in the compare-and-swap that
+//      unlocks or signals it, and the waiter's memory last in the grant;
+//      after those it only names addresses in wake-up calls, which never
+//      dereference them. A waiter returns only after its grant, or after it
+//      has seen its node unlinked under every lock it was queued on.
+//      (SignalThroughLock, ReleaseAll, Grant, TimeOut, Leave.) A thread
+//      whose wait returned may therefore destroy the objects at once (when
+//      no other thread waits on them, as the header requires): a late
+//      wake-up may then name memory already reused as another futex word,
+//      and is a spurious wake-up there, harmless, since every futex waiter
+//      of this library looks at its word again.
+//
+// Orderings (each release with the acquire that pairs with it):
+//   O1 Signal's compare-and-swap into the word (release) with the take of a
+//      look, the CAS of TakeWithoutLock or the acquire load of a
+//      manual-reset look (acquire): what the signaller wrote before Set or
+//      Release is visible to the thread that succeeds.
+//   O2 Unlock (release) with Lock and the locking first look (acquire): the
+//      queue, and the signal a holder finds, as the last holder left them.
+//      A holder's take in its unlock needs no acquire of its own: the signal
+//      it takes was seen by its acquiring Lock (I3). Every change of the
+//      word is a read-modify-write, so an acquire that reads a later value
+//      than a release still pairs with it (a release sequence).
+//   O3 Grant's kGranted (release) with the waiter's load of `state`
+//      (acquire): the signaller's writes, and the claim, are visible to the
+//      granted thread.
+//   O4 The claim, the announcement and kSleeping are relaxed: each is decided
+//      by the modification order of its one word, and the futex calls
+//      compare the word atomically with going to sleep.
+//
+// Waits never yield: on a busy machine a yield gives away a whole time
+// slice. Their spin only pauses the processor and never runs past the
+// deadline, and they sleep until an absolute CLOCK_MONOTONIC deadline.
+// A change of this protocol changes its model in the same commit.
 
 #include <time.h>
 
@@ -49,15 +156,15 @@ namespace KelvoBaseLib {
 namespace platform_internal {
 namespace {
 
-// What WaitForObject returns for a timeout or a failure (Win32's timeout
-// value; callers only compare with kWaitSignalled).
+// What the waits return for a timeout or a failure (Win32's timeout value;
+// callers only compare with kWaitSignalled and the indices above it).
 constexpr std::uint32_t kWaitNotSignalled = 0x102;
 
-// How long a waiter spins before it queues and sleeps: longer than most
-// round trips between two threads on different processors take, and far
-// less than a sleep and a wake-up cost. Measured in ping-pong, 4 us sent
-// enough round trips to sleep to double their mean time, idle and beside
-// busy loops; 8 and 16 us did equally well. The clock is read every
+// How long a queued waiter spins before it sleeps: longer than most round
+// trips between two threads on different processors take, and far less
+// than a sleep and a wake-up cost. Measured in ping-pong, 4 us sent enough
+// round trips to sleep to double their mean time, idle and beside busy
+// loops; 8 and 16 us did equally well. The clock is read every
 // kSpinPausesPerCheck pauses (a pause is 10 to 150 cycles, by processor).
 constexpr std::int64_t kSpinNs = 8000;
 constexpr int kSpinPausesPerCheck = 16;
@@ -71,19 +178,48 @@ enum class Kind : std::uint32_t {
   kSemaphore
 };
 
+// The state word.
 constexpr std::uint64_t kLocked = 1;
 constexpr std::uint64_t kLockSleepers = 2;
 constexpr std::uint64_t kQueued = 4;
 constexpr std::uint64_t kSignalled = 8;
+constexpr std::uint64_t kAnnounceSleepers = 16;
+constexpr std::uint64_t kAnnouncedUnit = std::uint64_t{1} << 8;
+constexpr std::uint64_t kAnnouncedMask = 0xFFFFFF00u;
 constexpr std::uint64_t kCountUnit = std::uint64_t{1} << 32;
 
-// One blocked thread, on its own stack. `next`, `prev` and `queued` belong
-// to the holder of the record's lock; `granted` is the thread's futex word.
+// A waiter's `state`.
+constexpr std::uint32_t kGranted = 1;
+constexpr std::uint32_t kSleeping = 2;
+// A waiter's `claim`: unclaimed, timed out, or 1 + the index of the object
+// that took the wait.
+constexpr std::uint32_t kUnclaimed = 0;
+constexpr std::uint32_t kTimedOut = 0xFFFFFFFFu;
+
+// One wait, on the waiting thread's stack (in a WaitRecord).
+struct Waiter {
+  std::atomic<std::uint32_t> state;
+  std::atomic<std::uint32_t> claim;
+  std::uint32_t count;  // objects waited on
+};
+
+// The wait's place in one object's queue. `next` and `prev` belong to the
+// holder of that object's lock.
 struct WaitNode {
   WaitNode* next;
   WaitNode* prev;
-  bool queued;
-  std::atomic<std::uint32_t> granted;
+  Waiter* waiter;
+  std::uint32_t index;  // of the object in the wait's list
+};
+
+// A wait on up to `N` objects. Lines of its own, the waiter and its first
+// node on one: the thread spins on `state` while no other thread writes
+// there, and a signaller that releases a wait on one object touches that
+// one line of it.
+template <std::uint32_t N>
+struct alignas(64) WaitRecord {
+  Waiter waiter;
+  WaitNode nodes[N];
 };
 
 struct KernelObject {
@@ -107,8 +243,11 @@ inline std::uint32_t Low(std::uint64_t word) {
 inline std::uint32_t Count(std::uint64_t word) {
   return static_cast<std::uint32_t>(word >> 32);
 }
+inline bool Announced(std::uint64_t word) {
+  return (word & kAnnouncedMask) != 0;
+}
 inline std::uint64_t Unlocked(std::uint64_t word) {
-  return word & ~(kLocked | kLockSleepers);
+  return word & ~(kLocked | kLockSleepers | kAnnounceSleepers);
 }
 
 // The low half of the state word, for the kernel's futex calls; our own code
@@ -128,6 +267,8 @@ inline void CpuRelax() {
   __asm__ __volatile__("yield" ::: "memory");
 #endif
 }
+
+std::atomic<WaitingHook> waitingHook{nullptr};
 
 // Whether a wait on an object in state `word` succeeds now.
 inline bool Available(Kind kind, std::uint64_t word) {
@@ -149,18 +290,23 @@ inline std::uint64_t Taken(Kind kind, std::uint64_t word) {
   return word;
 }
 
-// One attempt without the lock; `word` holds the value last seen. Success
-// is an acquire: it pairs with the release of the Set or Release whose
-// signal it takes.
-inline bool TryTake(KernelObject* object, Kind kind, std::uint64_t& word) {
+// The word with one more signal.
+inline std::uint64_t Signalled(Kind kind, std::uint64_t word) {
+  return kind == Kind::kSemaphore ? word + kCountUnit : word | kSignalled;
+}
+
+// Takes the object without the lock, while the lock is free (I3); `word`
+// holds the value last seen. A manual-reset event has nothing to take: the
+// acquire is a second load, only when the relaxed one found it set.
+inline bool TakeWithoutLock(KernelObject* object, Kind kind,
+                            std::uint64_t& word) {
   while (Available(kind, word)) {
     if (kind == Kind::kManualResetEvent) {
-      // Nothing to take; the acquire is a second load, only when the
-      // relaxed one found the event set.
       word = object->word.load(std::memory_order_acquire);
       if (Available(kind, word)) return true;
       continue;
     }
+    if ((word & kLocked) != 0) return false;
     if (object->word.compare_exchange_weak(word, Taken(kind, word),
                                            std::memory_order_acquire,
                                            std::memory_order_relaxed)) {
@@ -206,25 +352,41 @@ std::uint64_t Lock(KernelObject* object) {
 }
 
 // Gives the lock back, applying `change` to the word in the same
-// compare-and-swap. Release: the queue and whatever the change publishes
-// are visible to the next holder and to the thread that takes the signal.
-// After this the record may be gone; only its address is used again, to
-// wake a thread that sleeps on the lock.
+// compare-and-swap, and returns the word that the swap replaced. Release:
+// the queue and whatever the change publishes are visible to the next
+// holder and to the thread that takes the signal. After this the record may
+// be gone; only its address is used again, to wake the threads that sleep
+// on the lock.
 template <typename Change>
-void Unlock(KernelObject* object, std::uint64_t word, Change change) {
+std::uint64_t Unlock(KernelObject* object, std::uint64_t word, Change change) {
   while (!object->word.compare_exchange_weak(word, Unlocked(change(word)),
                                              std::memory_order_release,
                                              std::memory_order_relaxed)) {
   }
-  if ((word & kLockSleepers) != 0) FutexWake(LockFutex(object), 1);
+  // Every sleeper of the word: lockers and signallers waiting for announced
+  // threads sleep on the same word, and one wake-up that reached a signaller
+  // whose condition still holds would leave a locker asleep with the lock
+  // free. Sleepers on the lock are rare (its holders keep it a few dozen
+  // instructions); the ones that lose the race sleep again.
+  if ((word & (kLockSleepers | kAnnounceSleepers)) != 0) {
+    FutexWake(LockFutex(object), INT_MAX);
+  }
+  return word;
 }
 
 inline std::uint64_t Unchanged(std::uint64_t word) { return word; }
 
+// The change of an unlock after the queue lost nodes: kQueued follows it.
+struct QueueFlag {
+  bool empty;
+  std::uint64_t operator()(std::uint64_t word) const {
+    return empty ? word & ~kQueued : word;
+  }
+};
+
 void Append(KernelObject* object, WaitNode* node) {
   node->next = nullptr;
   node->prev = object->tail;
-  node->queued = true;
   if (object->tail != nullptr) {
     object->tail->next = node;
   } else {
@@ -244,16 +406,229 @@ void Unlink(KernelObject* object, WaitNode* node) {
   } else {
     object->tail = node->prev;
   }
-  node->queued = false;
 }
 
-// Releases a thread taken out of the queue. Release: what the signaller
-// wrote before Set or Release is visible to the thread. After the store the
-// node may be gone; the wake-up only names its address.
-void Grant(WaitNode* node) {
-  std::atomic<std::uint32_t>* granted = &node->granted;
-  granted->store(1, std::memory_order_release);
-  FutexWake(granted, 1);
+// Whether `node` is in the object's queue, under its lock. A signaller that
+// takes a node out writes nothing into it, so that a wait on one object has
+// it write one line of the waiter, in the grant; the waiter asks only when
+// it times out or leaves the other queues of a wait for any.
+bool Queued(const KernelObject* object, const WaitNode* node) {
+  for (const WaitNode* queued = object->head; queued != nullptr;
+       queued = queued->next) {
+    if (queued == node) return true;
+  }
+  return false;
+}
+
+// Claims the wait of a node taken out of the queue for its object (I5).
+bool Claim(WaitNode* node) {
+  Waiter* waiter = node->waiter;
+  if (waiter->count == 1) return true;
+  std::uint32_t expected = kUnclaimed;
+  return waiter->claim.compare_exchange_strong(expected, node->index + 1,
+                                               std::memory_order_relaxed);
+}
+
+// Under the lock: unlinks queued nodes until one whose wait it claims; the
+// others belong to waits already claimed elsewhere or timed out, and their
+// threads unlink nothing more here. Null when no node was claimed.
+WaitNode* PopClaimed(KernelObject* object) {
+  for (WaitNode* node = object->head; node != nullptr; node = object->head) {
+    Unlink(object, node);
+    if (Claim(node)) return node;
+  }
+  return nullptr;
+}
+
+// Releases a claimed wait. Release: what the signaller wrote before Set or
+// Release is visible to the thread. After the swap the waiter may be gone;
+// the wake-up only names its address.
+void Grant(Waiter* waiter) {
+  std::atomic<std::uint32_t>* state = &waiter->state;
+  if ((state->fetch_or(kGranted, std::memory_order_release) & kSleeping) != 0) {
+    FutexWake(state, 1);
+  }
+}
+
+// A signaller that found nobody queued to take its signal while threads are
+// announced: they looked before it and the signal is theirs, so it sleeps
+// until they have queued. They hold the lock a few dozen instructions, and
+// their unlock wakes it (kAnnounceSleepers).
+void WaitForAnnounced(KernelObject* object) {
+  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  int spins = 0;
+  while (Announced(word) && (word & kQueued) == 0) {
+    if (spins < kLockSpins) {
+      ++spins;
+      CpuRelax();
+      word = object->word.load(std::memory_order_relaxed);
+      continue;
+    }
+    if ((word & kAnnounceSleepers) == 0 &&
+        !object->word.compare_exchange_weak(word, word | kAnnounceSleepers,
+                                            std::memory_order_relaxed,
+                                            std::memory_order_relaxed)) {
+      continue;
+    }
+    FutexWait(LockFutex(object), Low(word | kAnnounceSleepers));
+    word = object->word.load(std::memory_order_relaxed);
+  }
+}
+
+// A manual-reset Set under the lock (S2). True when the event is now set;
+// false when announced threads have still to queue.
+bool ReleaseAll(KernelObject* object, std::uint64_t word) {
+  WaitNode* released = nullptr;  // linked through `next`, ours until granted
+  while (WaitNode* node = PopClaimed(object)) {
+    node->next = released;
+    released = node;
+  }
+  const std::uint64_t before = Unlock(object, word, [](std::uint64_t now) {
+    return Announced(now) ? now & ~kQueued : (now & ~kQueued) | kSignalled;
+  });
+  while (released != nullptr) {
+    WaitNode* next = released->next;  // read before the node may go
+    Grant(released->waiter);
+    released = next;
+  }
+  return !Announced(before);
+}
+
+// Set and Release through the lock (S1, S2), when threads are queued or
+// announced or the lock is held. False only when a semaphore is at its
+// maximum.
+__attribute__((noinline)) bool SignalThroughLock(KernelObject* object,
+                                                 Kind kind) {
+  const std::uint32_t maximum = object->maximum;
+  for (;;) {
+    std::uint64_t word = Lock(object);
+    if (kind == Kind::kManualResetEvent) {
+      if (ReleaseAll(object, word)) return true;
+    } else if (WaitNode* node = PopClaimed(object)) {
+      Waiter* waiter = node->waiter;
+      Unlock(object, word, QueueFlag{object->head == nullptr});
+      Grant(waiter);
+      return true;
+    } else if (kind == Kind::kSemaphore && Count(word) >= maximum) {
+      // Only with nothing queued or announced (I2), as no count is 0.
+      Unlock(object, word, QueueFlag{true});
+      return false;
+    } else if (!Announced(Unlock(object, word, [kind](std::uint64_t now) {
+                 return Announced(now) ? now & ~kQueued
+                                       : Signalled(kind, now) & ~kQueued;
+               }))) {
+      return true;
+    }
+    WaitForAnnounced(object);
+  }
+}
+
+// Set and Release (S1). False only when a semaphore is at its maximum.
+inline bool Signal(KernelObject* object, Kind kind) {
+  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  while ((word & (kLocked | kQueued | kAnnouncedMask)) == 0) {
+    if (kind == Kind::kSemaphore && Count(word) >= object->maximum) {
+      return false;
+    }
+    // Release even when the event is set already: the thread that takes
+    // the signal then also sees what was written before this Set.
+    if (object->word.compare_exchange_weak(word, Signalled(kind, word),
+                                           std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+      return true;
+    }
+  }
+  return SignalThroughLock(object, kind);
+}
+
+enum class Look { kTaken, kLocked, kAnnounced, kBusy };
+
+// W1: the first look of a blocking wait. `word` is the word as the look
+// left it. A wait on several objects takes nothing here once it may have
+// been claimed (`mayTake` false): it takes under the lock, after its claim.
+Look FirstLook(KernelObject* object, Kind kind, bool mayTake,
+               std::uint64_t& word) {
+  word = object->word.load(std::memory_order_relaxed);
+  for (;;) {
+    if (Available(kind, word)) {
+      if (mayTake && TakeWithoutLock(object, kind, word)) return Look::kTaken;
+      if ((word & kLocked) != 0 && Available(kind, word)) return Look::kBusy;
+      if (!Available(kind, word)) continue;
+    }
+    const bool locking = (word & kLocked) == 0;
+    const std::uint64_t next = locking ? word | kLocked : word + kAnnouncedUnit;
+    if (object->word.compare_exchange_weak(
+            word, next, std::memory_order_acquire, std::memory_order_relaxed)) {
+      word = next;
+      return locking ? Look::kLocked : Look::kAnnounced;
+    }
+  }
+}
+
+enum class Entry { kTook, kQueued, kClaimedElsewhere };
+
+// W2, with the lock held (`word`): takes the object if it is available, else
+// queues the node; gives the lock back with the thread's announcement, if
+// any, either way.
+Entry Enter(KernelObject* object, Kind kind, WaitNode* node, bool announced,
+            std::uint64_t word) {
+  const std::uint64_t announcement = announced ? kAnnouncedUnit : 0;
+  if (Available(kind, word)) {
+    Waiter* waiter = node->waiter;
+    std::uint32_t expected = kUnclaimed;
+    if (waiter->count > 1 &&
+        !waiter->claim.compare_exchange_strong(expected, node->index + 1,
+                                               std::memory_order_relaxed)) {
+      Unlock(object, word,
+             [announcement](std::uint64_t now) { return now - announcement; });
+      return Entry::kClaimedElsewhere;
+    }
+    Unlock(object, word, [kind, announcement](std::uint64_t now) {
+      return Taken(kind, now) - announcement;
+    });
+    return Entry::kTook;
+  }
+  Append(object, node);
+  Unlock(object, word, [announcement](std::uint64_t now) {
+    return (now | kQueued) - announcement;
+  });
+  return Entry::kQueued;
+}
+
+// A test (the timeout 0) that found the object available with its lock
+// held: looks again under the lock.
+__attribute__((noinline)) bool TestUnderLock(KernelObject* object, Kind kind) {
+  const std::uint64_t word = Lock(object);
+  if (!Available(kind, word)) {
+    Unlock(object, word, Unchanged);
+    return false;
+  }
+  Unlock(object, word, [kind](std::uint64_t now) { return Taken(kind, now); });
+  return true;
+}
+
+// The timeout 0: takes the object if it is available.
+inline bool Test(KernelObject* object, Kind kind) {
+  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  if (TakeWithoutLock(object, kind, word)) return true;
+  return Available(kind, word) && TestUnderLock(object, kind);
+}
+
+// W5, W6: takes out of their queues the nodes of objects[0..entered) that
+// are still queued, except the one of `kept`.
+void Leave(KernelObject* const* objects, WaitNode* nodes, std::uint32_t entered,
+           std::uint32_t kept) {
+  for (std::uint32_t i = 0; i < entered; ++i) {
+    if (i == kept) continue;
+    KernelObject* object = objects[i];
+    const std::uint64_t word = Lock(object);
+    if (Queued(object, &nodes[i])) {
+      Unlink(object, &nodes[i]);
+      Unlock(object, word, QueueFlag{object->head == nullptr});
+    } else {
+      Unlock(object, word, Unchanged);
+    }
+  }
 }
 
 struct timespec MonotonicNow() {
@@ -291,81 +666,112 @@ inline std::int64_t Between(const struct timespec& from,
          (to.tv_nsec - from.tv_nsec);
 }
 
-// Brief busy wait before queueing; true when it took what it waited for.
-// It gives up at once when others are queued, since every signal goes to
-// them first.
-bool Spin(KernelObject* object, Kind kind, bool timed,
-          const struct timespec& deadline) {
+// W4: true once granted; false when the deadline passed first (never with
+// `deadline` null).
+bool AwaitGrant(Waiter* waiter, const struct timespec* deadline) {
+  std::atomic<std::uint32_t>& state = waiter->state;
   const struct timespec start = MonotonicNow();
-  for (;;) {
+  for (bool spinning = true; spinning;) {
     for (int i = 0; i < kSpinPausesPerCheck; ++i) {
+      if ((state.load(std::memory_order_acquire) & kGranted) != 0) return true;
       CpuRelax();
-      std::uint64_t word = object->word.load(std::memory_order_relaxed);
-      if (TryTake(object, kind, word)) return true;
-      if ((word & kQueued) != 0) return false;
     }
     const struct timespec now = MonotonicNow();
-    if (Between(start, now) >= kSpinNs) return false;
-    if (timed && Between(now, deadline) <= 0) return false;
+    if (deadline != nullptr && Between(now, *deadline) <= 0) return false;
+    spinning = Between(start, now) < kSpinNs;
+  }
+  for (;;) {
+    std::uint32_t seen = state.load(std::memory_order_acquire);
+    if ((seen & kGranted) != 0) return true;
+    if (deadline != nullptr && Between(MonotonicNow(), *deadline) <= 0) {
+      return false;
+    }
+    if ((seen & kSleeping) == 0 &&
+        !state.compare_exchange_weak(seen, seen | kSleeping,
+                                     std::memory_order_relaxed,
+                                     std::memory_order_relaxed)) {
+      continue;
+    }
+    // Returns at once when granted meanwhile, when woken, when interrupted,
+    // or at the deadline; we look again each time.
+    FutexWait(&state, seen | kSleeping, deadline);
   }
 }
 
-std::uint32_t WaitBlocking(KernelObject* object, Kind kind,
-                           std::uint32_t timeoutMs) {
+// W5: true when the wait timed out and has left every queue; false when a
+// signaller claimed it first, and its grant is on the way.
+bool TimeOut(KernelObject* const* objects, WaitNode* nodes,
+             std::uint32_t entered, Waiter* waiter) {
+  if (waiter->count == 1) {
+    KernelObject* object = objects[0];
+    const std::uint64_t word = Lock(object);
+    const bool queued = Queued(object, &nodes[0]);
+    if (queued) Unlink(object, &nodes[0]);
+    Unlock(object, word, QueueFlag{queued && object->head == nullptr});
+    return queued;
+  }
+  std::uint32_t expected = kUnclaimed;
+  if (!waiter->claim.compare_exchange_strong(expected, kTimedOut,
+                                             std::memory_order_relaxed)) {
+    return false;
+  }
+  Leave(objects, nodes, entered, waiter->count);
+  return true;
+}
+
+// A blocking wait on `count` objects (W1 to W6); `nodes` has room for as
+// many. Returns kWaitSignalled + the index of the object taken.
+template <std::uint32_t N>
+std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
+                    WaitRecord<N>& record, std::uint32_t timeoutMs) {
+  Waiter& waiter = record.waiter;
+  WaitNode* nodes = record.nodes;
+  waiter.state.store(0, std::memory_order_relaxed);
+  waiter.claim.store(kUnclaimed, std::memory_order_relaxed);
+  waiter.count = count;
   const bool timed = timeoutMs != kWaitForever;
   struct timespec deadline = timespec();
-  if (timed) deadline = DeadlineAfter(timeoutMs);
-  if (Spin(object, kind, timed, deadline)) return kWaitSignalled;
-
-  // Queue, unless the object was signalled meanwhile. Once kQueued is set,
-  // no Set or Release changes the word without the lock.
-  WaitNode node;
-  node.granted.store(0, std::memory_order_relaxed);
-  std::uint64_t word = Lock(object);
-  for (;;) {
-    if (Available(kind, word)) {
-      // Take it in the compare-and-swap that unlocks.
-      if (object->word.compare_exchange_weak(word, Unlocked(Taken(kind, word)),
-                                             std::memory_order_acq_rel,
-                                             std::memory_order_relaxed)) {
-        if ((word & kLockSleepers) != 0) FutexWake(LockFutex(object), 1);
-        return kWaitSignalled;
-      }
-      continue;
+  std::uint32_t entered = 0;  // objects[0..entered) hold a node
+  bool claimed = false;       // by an earlier object, while entering
+  for (; entered < count; ++entered) {
+    KernelObject* object = objects[entered];
+    const Kind kind = object->kind;
+    WaitNode* node = &nodes[entered];
+    node->waiter = &waiter;
+    node->index = entered;
+    std::uint64_t word;
+    const Look look = FirstLook(object, kind, entered == 0, word);
+    if (look == Look::kTaken) return kWaitSignalled;
+    // From the first look that did not end the wait, before any sleep on a
+    // lock.
+    if (entered == 0 && timed) deadline = DeadlineAfter(timeoutMs);
+    if (look != Look::kLocked) word = Lock(object);
+    const Entry entry =
+        Enter(object, kind, node, look == Look::kAnnounced, word);
+    if (entry == Entry::kTook) {
+      Leave(objects, nodes, entered, count);
+      return kWaitSignalled + entered;
     }
-    if ((word & kQueued) != 0 ||
-        object->word.compare_exchange_weak(word, word | kQueued,
-                                           std::memory_order_relaxed,
-                                           std::memory_order_relaxed)) {
+    if (entry == Entry::kClaimedElsewhere) {
+      claimed = true;
       break;
     }
   }
-  Append(object, &node);
-  Unlock(object, word | kQueued, Unchanged);
+  const WaitingHook hook = waitingHook.load(std::memory_order_relaxed);
+  if (hook != nullptr) hook();
 
-  // Returns at once when granted meanwhile, when woken, when interrupted,
-  // or at the deadline; we look again each time.
-  for (;;) {
-    if (node.granted.load(std::memory_order_acquire) != 0) {
-      return kWaitSignalled;
+  bool granted = false;
+  if (!claimed) {
+    granted = AwaitGrant(&waiter, timed ? &deadline : nullptr);
+    if (!granted && TimeOut(objects, nodes, entered, &waiter)) {
+      return kWaitNotSignalled;
     }
-    if (timed && Between(MonotonicNow(), deadline) <= 0) break;
-    FutexWait(&node.granted, 0, timed ? &deadline : nullptr);
   }
-  // Timed out: leave the queue, unless a signaller has taken us out of it.
-  word = Lock(object);
-  if (node.queued) {
-    Unlink(object, &node);
-    const bool empty = object->head == nullptr;
-    Unlock(object, word,
-           [empty](std::uint64_t now) { return empty ? now & ~kQueued : now; });
-    return kWaitNotSignalled;
-  }
-  Unlock(object, word, Unchanged);
-  while (node.granted.load(std::memory_order_acquire) == 0) {
-    FutexWait(&node.granted, 0);
-  }
-  return kWaitSignalled;
+  if (!granted) (void)AwaitGrant(&waiter, nullptr);
+  if (count == 1) return kWaitSignalled;
+  const std::uint32_t index = waiter.claim.load(std::memory_order_relaxed) - 1;
+  Leave(objects, nodes, entered, index);
+  return kWaitSignalled + index;
 }
 
 KernelHandle Create(Kind kind, std::uint32_t count, std::uint32_t maximum) {
@@ -377,41 +783,6 @@ KernelHandle Create(Kind kind, std::uint32_t count, std::uint32_t maximum) {
   object->head = nullptr;
   object->tail = nullptr;
   return object;
-}
-
-// Set or Release with threads queued (`word` has kQueued). Hands the signal
-// to the first queued thread (to all of them for a manual-reset event) and
-// returns true; false when the queue emptied before we held the lock, and
-// the caller signals the word instead.
-bool HandOff(KernelObject* object, Kind kind) {
-  std::uint64_t word = Lock(object);
-  WaitNode* released = object->head;
-  if (released == nullptr) {
-    Unlock(object, word, Unchanged);
-    return false;
-  }
-  if (kind == Kind::kManualResetEvent) {
-    // Every queued thread is released, and the event stays set.
-    for (WaitNode* node = released; node != nullptr; node = node->next) {
-      node->queued = false;
-    }
-    object->head = nullptr;
-    object->tail = nullptr;
-    Unlock(object, word,
-           [](std::uint64_t now) { return (now & ~kQueued) | kSignalled; });
-    while (released != nullptr) {
-      WaitNode* next = released->next;  // read before the node may go
-      Grant(released);
-      released = next;
-    }
-    return true;
-  }
-  Unlink(object, released);
-  const bool empty = object->head == nullptr;
-  Unlock(object, word,
-         [empty](std::uint64_t now) { return empty ? now & ~kQueued : now; });
-  Grant(released);
-  return true;
 }
 
 }  // namespace
@@ -432,66 +803,69 @@ KernelHandle CreateSemaphoreObject(std::int32_t initialCount,
 
 bool SetEventObject(KernelHandle handle) {
   KernelObject* object = AsObject(handle);
-  if (object == nullptr) return false;
-  const Kind kind = object->kind;
-  if (kind == Kind::kSemaphore) return false;
-  std::uint64_t word = object->word.load(std::memory_order_relaxed);
-  for (;;) {
-    if ((word & kQueued) != 0) {
-      if (HandOff(object, kind)) return true;
-      word = object->word.load(std::memory_order_relaxed);
-      continue;
-    }
-    // Release even when the event is set already: the thread that takes
-    // the signal then also sees what was written before this Set.
-    if (object->word.compare_exchange_weak(word, word | kSignalled,
-                                           std::memory_order_release,
-                                           std::memory_order_relaxed)) {
-      return true;
-    }
-  }
+  if (object == nullptr || object->kind == Kind::kSemaphore) return false;
+  return Signal(object, object->kind);
 }
 
 bool ResetEventObject(KernelHandle handle) {
   KernelObject* object = AsObject(handle);
   if (object == nullptr || object->kind == Kind::kSemaphore) return false;
   // Relaxed: no wait succeeds through a Reset, so it publishes nothing.
-  // Threads released by an earlier Set were released then.
+  // Threads released by an earlier Set were released then; kQueued stays,
+  // as the queue does (I1).
   object->word.fetch_and(~kSignalled, std::memory_order_relaxed);
   return true;
 }
 
 bool ReleaseSemaphoreObject(KernelHandle handle) {
   KernelObject* object = AsObject(handle);
-  if (object == nullptr) return false;
-  const Kind kind = object->kind;
-  if (kind != Kind::kSemaphore) return false;
-  const std::uint32_t maximum = object->maximum;
-  std::uint64_t word = object->word.load(std::memory_order_relaxed);
-  for (;;) {
-    if ((word & kQueued) != 0) {
-      // Queued threads mean a count of 0: the release is never refused.
-      if (HandOff(object, kind)) return true;
-      word = object->word.load(std::memory_order_relaxed);
-      continue;
-    }
-    if (Count(word) >= maximum) return false;
-    if (object->word.compare_exchange_weak(word, word + kCountUnit,
-                                           std::memory_order_release,
-                                           std::memory_order_relaxed)) {
-      return true;
-    }
-  }
+  if (object == nullptr || object->kind != Kind::kSemaphore) return false;
+  return Signal(object, Kind::kSemaphore);
 }
 
 std::uint32_t WaitForObject(KernelHandle handle, std::uint32_t timeoutMs) {
   KernelObject* object = AsObject(handle);
   if (object == nullptr) return kWaitNotSignalled;
-  const Kind kind = object->kind;
-  std::uint64_t word = object->word.load(std::memory_order_relaxed);
-  if (TryTake(object, kind, word)) return kWaitSignalled;
-  if (timeoutMs == 0) return kWaitNotSignalled;
-  return WaitBlocking(object, kind, timeoutMs);
+  if (timeoutMs == 0) {
+    return Test(object, object->kind) ? kWaitSignalled : kWaitNotSignalled;
+  }
+  WaitRecord<1> record;
+  return Block(&object, 1, record, timeoutMs);
+}
+
+std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,
+                               std::uint32_t timeoutMs) {
+  if (handles == nullptr || count == 0 || count > kMaxWaitObjects) {
+    return kWaitNotSignalled;
+  }
+  KernelObject* objects[kMaxWaitObjects];
+  for (std::uint32_t i = 0; i < count; ++i) {
+    objects[i] = AsObject(handles[i]);
+    if (objects[i] == nullptr) return kWaitNotSignalled;
+  }
+  if (timeoutMs == 0) {
+    // A test in index order: the lowest index signalled wins.
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (Test(objects[i], objects[i]->kind)) return kWaitSignalled + i;
+    }
+    return kWaitNotSignalled;
+  }
+  WaitRecord<kMaxWaitObjects> record;
+  return Block(objects, count, record, timeoutMs);
+}
+
+bool HoldKernelObjectLock(KernelHandle handle) {
+  (void)Lock(AsObject(handle));
+  return true;
+}
+
+void ReleaseKernelObjectLock(KernelHandle handle) {
+  KernelObject* object = AsObject(handle);
+  Unlock(object, object->word.load(std::memory_order_relaxed), Unchanged);
+}
+
+void SetWaitingHook(WaitingHook hook) {
+  waitingHook.store(hook, std::memory_order_relaxed);
 }
 
 bool CloseKernelHandle(KernelHandle handle) {

@@ -42,6 +42,20 @@ std::uint32_t WaitForObject(KernelHandle handle, std::uint32_t timeoutMs) {
   return WaitForSingleObject(handle, timeoutMs);
 }
 
+static_assert(MAXIMUM_WAIT_OBJECTS == kMaxWaitObjects,
+              "a wait for any takes as many handles as Windows does");
+
+std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,
+                               std::uint32_t timeoutMs) {
+  return WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
+}
+
+void SetWaitingHook(WaitingHook) {}
+
+bool HoldKernelObjectLock(KernelHandle) { return false; }
+
+void ReleaseKernelObjectLock(KernelHandle) {}
+
 bool CloseKernelHandle(KernelHandle handle) {
   // Closing null fails either way; skipping the call spares a debugger the
   // invalid-handle exception CloseHandle raises under it.

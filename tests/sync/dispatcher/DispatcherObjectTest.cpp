@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "WaitSupport.h"
 
@@ -23,6 +24,7 @@ namespace KelvoBaseLib {
 namespace {
 
 using namespace std::chrono_literals;
+using kelvo_test::Eventually;
 using Clock = std::chrono::steady_clock;
 
 // A subclass that never stores a handle: the base on its own, as after a
@@ -133,6 +135,44 @@ TEST_P(TimedWait, RunsOutNoEarlierThanItsTimeout) {
   EXPECT_LT(elapsed, 30s);
 }
 
+// Not much later either: the bound is generous (a loaded machine may wake a
+// thread late), yet a wait that ends about a timeout late fails all three
+// attempts.
+TEST_P(TimedWait, RunsOutSoonAfterItsTimeout) {
+  const std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  Clock::duration best = Clock::duration::max();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto start = Clock::now();
+    EXPECT_EQ(object->Wait_ms(200).GetCode(), Result::TIMEOUT);
+    const auto elapsed = Clock::now() - start;
+    if (elapsed < best) best = elapsed;
+  }
+  EXPECT_LT(best, 350ms);
+}
+
+// A signal after waits that timed out is kept for the next wait: the
+// timed-out waiters left nothing behind that would take it, or keep the
+// signaller looking for them.
+TEST_P(TimedWait, ASignalAfterTimedOutWaitsIsKept) {
+  std::unique_ptr<DispatcherObject> object = GetParam()->make();
+  {
+    kelvo_test::Waiters timedOut(*object, 3, 30);
+    timedOut.Join();
+    EXPECT_EQ(timedOut.Succeeded(), 0);
+  }
+  EXPECT_FALSE(object->Wait_ms(30).IsOK());
+  std::atomic<bool> signalled{false};
+  std::thread signaller([&] { signalled = GetParam()->signal(*object); });
+  const bool returned = Eventually([&] { return signalled.load(); }, 10s);
+  if (!returned) {
+    signaller.detach();  // it never returns; the object it uses is leaked
+    (void)object.release();
+    FAIL() << "the signal after the timed-out waits did not return";
+  }
+  signaller.join();
+  EXPECT_TRUE(object->Wait_ms(0).IsOK());
+}
+
 TEST_P(TimedWait, ZeroTestsAndReturnsAtOnce) {
   const std::unique_ptr<DispatcherObject> object = GetParam()->make();
   const auto start = Clock::now();
@@ -227,14 +267,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TimedWait, EveryWaitable(), WaitableName);
 class DestroyedOnceItsWaitReturns
     : public ::testing::TestWithParam<const Waitable*> {};
 
-TEST_P(DestroyedOnceItsWaitReturns, WhileTheSignallerMayStillRun) {
-  constexpr int kRounds = 3000;
-  const Waitable* waitable = GetParam();
+// Rounds of `count` fresh objects, of which the signaller signals one; the
+// wait (on the first object, or for any of them) returns and the objects are
+// destroyed at once.
+void DestroyEachRound(const Waitable* waitable, int rounds, std::uint32_t count,
+                      bool any) {
   std::atomic<DispatcherObject*> target{nullptr};
   std::atomic<int> signalled{0};  // rounds whose signal call has returned
   std::atomic<int> failures{0};
   std::thread signaller([&] {
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       DispatcherObject* object = nullptr;
       while ((object = target.exchange(nullptr)) == nullptr) {
         std::this_thread::yield();
@@ -249,16 +291,36 @@ TEST_P(DestroyedOnceItsWaitReturns, WhileTheSignallerMayStillRun) {
     }
   });
   int waitFailures = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    std::unique_ptr<DispatcherObject> object = waitable->make();
-    target.store(object.get());
-    if (!object->Wait_ms(kelvo_test::kPatientMs).IsOK()) ++waitFailures;
-    object.reset();
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::unique_ptr<DispatcherObject>> objects;
+    std::vector<DispatcherObject*> list;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      objects.push_back(waitable->make());
+      list.push_back(objects.back().get());
+    }
+    const std::uint32_t which = static_cast<std::uint32_t>(round) % count;
+    target.store(list[which]);
+    std::uint32_t index = which;
+    const bool ok =
+        any ? DispatcherObject::WaitForAny_ms(list.data(), count,
+                                              kelvo_test::kPatientMs, &index)
+                  .IsOK()
+            : list[0]->Wait_ms(kelvo_test::kPatientMs).IsOK();
+    if (!ok || index != which) ++waitFailures;
+    objects.clear();
     while (signalled.load() <= round) std::this_thread::yield();
   }
   signaller.join();
   EXPECT_EQ(waitFailures, 0);
   EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_P(DestroyedOnceItsWaitReturns, WhileTheSignallerMayStillRun) {
+  DestroyEachRound(GetParam(), 3000, 1, false);
+}
+
+TEST_P(DestroyedOnceItsWaitReturns, AllOfAWaitForAnyWhileTheSignallerMayRun) {
+  DestroyEachRound(GetParam(), 2000, 2, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DestroyedOnceItsWaitReturns, EveryWaitable(),

@@ -187,6 +187,32 @@ TEST(EventThreadsTest, SetAndResetOfAManualEventReleasesTheBlockedWaiters) {
   EXPECT_FALSE(event.Wait_ms(0).IsOK());
 }
 
+// A Reset of an event that is not set, while threads are blocked on it,
+// changes nothing for them: the next Set still goes to them (one per Set,
+// or all), not into the event where only a later wait would find it.
+TEST(EventThreadsTest, AResetWhileThreadsAreBlockedKeepsThemWaiting) {
+  if (!kelvo_test::CanSeeBlockedThreads()) {
+    GTEST_SKIP() << "cannot tell when the waiters are blocked here";
+  }
+  for (bool manual : {false, true}) {
+    Event event(manual);
+    Waiters waiters(event, 3, kReleaseMs);
+    ASSERT_TRUE(waiters.AllBlocked());
+    ASSERT_TRUE(event.Reset().IsOK());
+    ASSERT_TRUE(event.Set().IsOK());
+    if (!manual) {
+      ASSERT_TRUE(Eventually([&] { return waiters.Succeeded() >= 1; }));
+      ASSERT_TRUE(event.Reset().IsOK());
+      ASSERT_TRUE(event.Set().IsOK());
+      ASSERT_TRUE(Eventually([&] { return waiters.Succeeded() >= 2; }));
+      ASSERT_TRUE(event.Set().IsOK());
+    }
+    waiters.Join();
+    EXPECT_EQ(waiters.Released(), 3) << (manual ? "manual" : "automatic");
+    EXPECT_EQ(event.Wait_ms(0).IsOK(), manual) << "the signals went elsewhere";
+  }
+}
+
 // Two threads hand a plain value back and forth through two automatic-reset
 // events. Any lost or doubled signal breaks the alternation, and a missing
 // ordering guarantee shows as a data race under ThreadSanitizer. A wait that

@@ -49,14 +49,20 @@ bool CanSeeBlockedThreads() {
 }
 
 Waiters::Waiters(KelvoBaseLib::DispatcherObject& object, int count,
-                 std::uint32_t timeoutMs) {
+                 std::uint32_t timeoutMs)
+    : Waiters(count, timeoutMs, [&object](std::uint32_t ms) {
+        return object.Wait_ms(ms).IsOK();
+      }) {}
+
+Waiters::Waiters(int count, std::uint32_t timeoutMs,
+                 std::function<bool(std::uint32_t)> wait) {
   for (int i = 0; i < count; ++i) {
     slots_.push_back(std::make_unique<Slot>());
     Slot* slot = slots_.back().get();
-    slot->thread = std::thread([this, slot, &object, timeoutMs] {
+    slot->thread = std::thread([this, slot, wait, timeoutMs] {
       slot->threadId = CurrentThreadId();
       const auto start = std::chrono::steady_clock::now();
-      const bool ok = object.Wait_ms(timeoutMs).IsOK();
+      const bool ok = wait(timeoutMs);
       const auto elapsed = std::chrono::steady_clock::now() - start;
       if (ok) ++succeeded_;
       if (ok && elapsed < std::chrono::milliseconds(timeoutMs)) ++released_;

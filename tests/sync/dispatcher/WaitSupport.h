@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,14 +55,16 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 // True where the tests can tell that a thread sleeps in the kernel.
 bool CanSeeBlockedThreads();
 
-// Threads that each make one Wait_ms(timeoutMs) on an object and count the
-// waits that returned OK, and among them those that returned before their
-// timeout ran out (released by a signal, not by the end of the timeout).
-// The destructor joins them.
+// Threads that each make one Wait_ms(timeoutMs) on an object (or one call
+// of `wait` with the timeout) and count the waits that returned OK, and
+// among them those that returned before their timeout ran out (released by
+// a signal, not by the end of the timeout). The destructor joins them.
 class Waiters {
  public:
   Waiters(KelvoBaseLib::DispatcherObject& object, int count,
           std::uint32_t timeoutMs = kPatientMs);
+  Waiters(int count, std::uint32_t timeoutMs,
+          std::function<bool(std::uint32_t)> wait);
   ~Waiters();
   Waiters(const Waiters&) = delete;
   Waiters& operator=(const Waiters&) = delete;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "AllocationControl.h"
 #include "platform/Platform.h"
 
@@ -21,6 +23,20 @@ TEST(KernelObjectTest, EveryCallOnNullFails) {
   EXPECT_NE(WaitForObject(nullptr, 10), kWaitSignalled);
   EXPECT_NE(WaitForObject(nullptr, kWaitForever), kWaitSignalled);
   EXPECT_FALSE(CloseKernelHandle(nullptr));
+}
+
+// Below the class's checks: a wait for any on a list with a null handle
+// fails at once, on either backend, and takes nothing from the others.
+TEST(KernelObjectTest, AWaitForAnyWithANullHandleFails) {
+  const KernelHandle event = CreateEventObject(false);
+  ASSERT_NE(event, nullptr);
+  ASSERT_TRUE(SetEventObject(event));
+  const KernelHandle list[] = {event, nullptr};
+  for (std::uint32_t timeout : {0u, 20u}) {
+    EXPECT_GE(WaitForAnyObject(list, 2, timeout) - kWaitSignalled, 2u);
+  }
+  EXPECT_EQ(WaitForObject(event, 0), kWaitSignalled);
+  EXPECT_TRUE(CloseKernelHandle(event));
 }
 
 TEST(KernelObjectTest, EventCallsOnASemaphoreFailAndChangeNothing) {

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# The model check of the Linux wait protocol: Spin searches every state of
+# each configuration of tests/platform/model/WaitProtocol.pml and must find
+# no error, then must find each fault planted in the model (a check that
+# the model still sees what it is there to see). Under a minute on two
+# cores, under a gigabyte per search.
+set -eu
+source "$(dirname "$0")/../lib.sh"
+kelvo_apt_install spin gcc time
+bash "$KELVO_ROOT/tests/platform/model/check_model.sh" "$KELVO_ROOT/build/model"

@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: Apache-2.0
+// The wait protocol of the Linux backend with threads held where a fixture
+// can hold them: a waiter held at the moment its wait begins to count (the
+// waiting hook), threads asleep in the kernel on an object's small lock (a
+// test that holds the lock itself), and deadlines that expire while a
+// signaller waits for that lock. Each interleaving is forced rather than
+// hoped for.
+
+#include <KelvoBaseLib/DispatcherObject.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "WaitSupport.h"
+#include "platform/Config.h"
+#include "platform/Platform.h"
+
+namespace KelvoBaseLib {
+namespace platform_internal {
+namespace {
+
+#if KELVOBASELIB_PLATFORM_LINUX
+using namespace std::chrono_literals;
+using kelvo_test::Eventually;
+using kelvo_test::kReleaseMs;
+
+// Holds the thread that asks for it in the waiting hook until released: its
+// wait counts as waiting, and it neither spins nor sleeps yet, as a thread
+// preempted there on a busy machine.
+thread_local bool holdThisWait = false;
+std::atomic<int> heldWaits{0};
+std::atomic<bool> releaseHeld{false};
+
+void HoldWait() {
+  if (!holdThisWait) return;
+  holdThisWait = false;
+  ++heldWaits;
+  while (!releaseHeld.load()) std::this_thread::sleep_for(1ms);
+}
+
+class HeldWaiter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    heldWaits = 0;
+    releaseHeld = false;
+    SetWaitingHook(HoldWait);
+  }
+  void TearDown() override {
+    releaseHeld = true;
+    SetWaitingHook(nullptr);
+  }
+  // Starts `wait` on a thread whose wait is held, and waits until it is.
+  template <typename Wait>
+  std::thread StartHeld(Wait wait) {
+    const int before = heldWaits.load();
+    std::thread thread([wait] {
+      holdThisWait = true;
+      wait();
+    });
+    EXPECT_TRUE(Eventually([&] { return heldWaits.load() > before; }));
+    return thread;
+  }
+  // A held wait for any of the two objects of `list`; `index` gets the
+  // index it took.
+  std::thread StartHeldAny(DispatcherObject* const (&list)[2],
+                           std::atomic<std::uint32_t>& index) {
+    return StartHeld([&list, &index] {
+      std::uint32_t signalled = 98;
+      if (DispatcherObject::WaitForAny_ms(list, 2, kReleaseMs, &signalled)
+              .IsOK()) {
+        index = signalled;
+      }
+    });
+  }
+};
+
+// Returns OK before its timeout ran out (released by a signal).
+bool ReleasedWithin(DispatcherObject& object) {
+  const auto start = std::chrono::steady_clock::now();
+  return object.Wait_ms(kReleaseMs).IsOK() &&
+         std::chrono::steady_clock::now() - start <
+             std::chrono::milliseconds(kReleaseMs);
+}
+
+// A manual-reset Set releases a thread already waiting, even when Reset
+// follows at once and the thread has not yet looked again.
+TEST_F(HeldWaiter, ManualSetThenResetReleasesAWaitThatHasBegun) {
+  Event event(true);
+  std::atomic<bool> released{false};
+  std::thread waiter = StartHeld([&] { released = ReleasedWithin(event); });
+  ASSERT_TRUE(event.Set().IsOK());
+  ASSERT_TRUE(event.Reset().IsOK());
+  releaseHeld = true;
+  waiter.join();
+  EXPECT_TRUE(released.load()) << "the Set passed over a waiting thread";
+  EXPECT_FALSE(event.Wait_ms(0).IsOK());
+}
+
+// A signal that releases one waiter goes to the thread already waiting, not
+// to a test that the signalling thread makes after it.
+TEST_F(HeldWaiter, ASignalGoesToAWaitThatHasBegunNotToALaterOne) {
+  Event event(false);
+  Semaphore semaphore(0, 1);
+  struct Case {
+    const char* name;
+    DispatcherObject& object;
+    bool (*signal)(DispatcherObject&);
+  };
+  const Case cases[] = {
+      {"automatic-reset event", event,
+       [](DispatcherObject& o) { return static_cast<Event&>(o).Set().IsOK(); }},
+      {"semaphore", semaphore, [](DispatcherObject& o) {
+         return !static_cast<Semaphore&>(o).Release();
+       }}};
+  for (const Case& c : cases) {
+    releaseHeld = false;
+    std::atomic<bool> released{false};
+    std::thread waiter =
+        StartHeld([&] { released = ReleasedWithin(c.object); });
+    ASSERT_TRUE(c.signal(c.object)) << c.name;
+    const bool robbed = c.object.Wait_ms(0).IsOK();
+    if (robbed) {  // let the waiter go
+      EXPECT_TRUE(c.signal(c.object));
+    }
+    releaseHeld = true;
+    waiter.join();
+    EXPECT_FALSE(robbed) << c.name << ": a later wait took the signal";
+    EXPECT_TRUE(released.load()) << c.name;
+    EXPECT_FALSE(c.object.Wait_ms(0).IsOK()) << c.name << ": left over";
+  }
+}
+
+// The same for a wait for any: it is waiting on every object from its look
+// at each.
+TEST_F(HeldWaiter, AWaitForAnyThatHasBegunGetsTheSignal) {
+  Event first(false);
+  Semaphore second(0, 1);
+  DispatcherObject* const list[] = {&first, &second};
+  std::atomic<std::uint32_t> index{99};
+  std::thread waiter = StartHeldAny(list, index);
+  ASSERT_FALSE(second.Release());
+  const bool robbed = second.Wait_ms(0).IsOK();
+  if (robbed) {
+    EXPECT_FALSE(second.Release());
+  }
+  releaseHeld = true;
+  waiter.join();
+  EXPECT_FALSE(robbed) << "a later wait took the signal";
+  EXPECT_EQ(index.load(), 1u);
+}
+
+// A wait for any that two objects both signal takes one of them; the other
+// keeps its signal.
+TEST_F(HeldWaiter, AWaitForAnyTakesAtMostOneObject) {
+  Event first(false);
+  Semaphore second(0, 1);
+  DispatcherObject* const list[] = {&first, &second};
+  std::atomic<std::uint32_t> index{99};
+  std::thread waiter = StartHeldAny(list, index);
+  ASSERT_TRUE(first.Set().IsOK());
+  ASSERT_FALSE(second.Release());
+  releaseHeld = true;
+  waiter.join();
+  EXPECT_EQ(index.load(), 0u) << "the first signal claims the wait";
+  EXPECT_FALSE(first.Wait_ms(0).IsOK());
+  EXPECT_TRUE(second.Wait_ms(0).IsOK()) << "the second signal was lost";
+}
+
+// A signal handed to a wait for any that another object has already
+// satisfied passes on to the next blocked thread.
+TEST_F(HeldWaiter, ASignalForASatisfiedWaitPassesOn) {
+  Event first(false);
+  Event second(false);
+  DispatcherObject* const list[] = {&first, &second};
+  std::atomic<std::uint32_t> index{99};
+  std::thread any = StartHeldAny(list, index);
+  // Queued behind the held wait on `second`.
+  kelvo_test::Waiters later(second, 1, kReleaseMs);
+  ASSERT_TRUE(later.AllBlocked());
+  ASSERT_TRUE(first.Set().IsOK());
+  ASSERT_TRUE(second.Set().IsOK());
+  later.Join();
+  releaseHeld = true;
+  any.join();
+  EXPECT_EQ(index.load(), 0u);
+  EXPECT_EQ(later.Released(), 1) << "the second Set did not pass on";
+  EXPECT_FALSE(second.Wait_ms(0).IsOK());
+}
+
+// An event made through the platform layer, which lends its handle to the
+// tests that hold the record's lock.
+class LockableEvent : public DispatcherObject {
+ public:
+  explicit LockableEvent(bool manualReset) {
+    InitHandle(CreateEventObject(manualReset));
+  }
+  KernelHandle Handle() const { return GetHandle(); }
+  bool Set() { return SetEventObject(GetHandle()); }
+  bool Reset() { return ResetEventObject(GetHandle()); }
+};
+
+// Threads asleep in the kernel on an object's small lock get through when
+// it is given back, each waking the next, also when the first takes the
+// object with the lock held; every one is then released by a signal. The
+// signal comes before the lock is held, or while it is. A lost wake-up
+// leaves a thread asleep on the lock for good: the test then fails and
+// leaks what that thread still uses.
+TEST(WaitProtocolTest, ThreadsAsleepOnTheLockAllGetThrough) {
+  constexpr int kThreads = 3;
+  for (bool manual : {false, true}) {
+    for (bool setBeforeHold : {false, true}) {
+      // A set manual-reset event lets every wait through at its look.
+      if (manual && setBeforeHold) continue;
+      const std::string name =
+          std::string(manual ? "manual" : "automatic") +
+          (setBeforeHold ? ", set before" : ", set while held");
+      auto* event = new LockableEvent(manual);
+      if (setBeforeHold) {
+        ASSERT_TRUE(event->Set());
+      }
+      ASSERT_TRUE(HoldKernelObjectLock(event->Handle()));
+      auto* waiters = new kelvo_test::Waiters(*event, kThreads, kReleaseMs);
+      if (setBeforeHold) {
+        // A wait may take the signal at its look; the others go to sleep on
+        // the lock, and are given the time to.
+        std::this_thread::sleep_for(100ms);
+      } else {
+        ASSERT_TRUE(waiters->AllBlocked()) << name;
+      }
+      // The signals, on a thread of their own: a Set may have to wait for
+      // the lock too. Each waits for the release of the one before.
+      auto setterDone = std::make_shared<std::atomic<bool>>(false);
+      const int sets =
+          manual ? (setBeforeHold ? 0 : 1) : kThreads - (setBeforeHold ? 1 : 0);
+      std::thread([event, waiters, sets, setBeforeHold, setterDone] {
+        for (int i = 0; i < sets; ++i) {
+          if (!event->Set()) return;
+          const int released = i + 1 + (setBeforeHold ? 1 : 0);
+          if (!Eventually([&] { return waiters->Succeeded() >= released; },
+                          10s)) {
+            return;
+          }
+        }
+        *setterDone = true;
+      }).detach();
+      std::this_thread::sleep_for(50ms);
+      ReleaseKernelObjectLock(event->Handle());
+      const bool finished = Eventually(
+          [&] { return *setterDone && waiters->Finished() == kThreads; }, 20s);
+      ASSERT_TRUE(finished) << name << ": a thread stayed asleep on the lock";
+      EXPECT_EQ(waiters->Released(), kThreads) << name;
+      delete waiters;
+      delete event;
+    }
+  }
+}
+
+// Deadlines that expire while a Set waits for the lock: the Set sleeps on
+// the lock first, the timed-out waiters behind it, so that the Set hands
+// the signal to waiters whose deadline has passed. Each such waiter
+// succeeds or leaves; the queue stays whole, as the waits and signals made
+// afterwards show.
+TEST(WaitProtocolTest, DeadlinesExpiringAtTheSetLeaveTheQueueWhole) {
+  for (bool manual : {false, true}) {
+    const char* name = manual ? "manual" : "automatic";
+    LockableEvent event(manual);
+    kelvo_test::Waiters shortWaits(event, 2, 150);
+    ASSERT_TRUE(shortWaits.AllBlocked());
+    kelvo_test::Waiters longWait(event, 1, kReleaseMs);
+    ASSERT_TRUE(longWait.AllBlocked());
+    ASSERT_TRUE(HoldKernelObjectLock(event.Handle()));
+    std::thread setter([&] { EXPECT_TRUE(event.Set()); });
+    std::this_thread::sleep_for(300ms);
+    ReleaseKernelObjectLock(event.Handle());
+    setter.join();
+    shortWaits.Join();
+    // An automatic-reset Set released one of them, or the long wait; more
+    // Sets for the long wait if it is still blocked. Each Set is taken
+    // exactly once: a waiter granted as its deadline expired succeeds.
+    int sets = 1;
+    for (int i = 0; i < 3 && longWait.Finished() == 0; ++i) {
+      if (!manual) {
+        ASSERT_TRUE(event.Set()) << name;
+        ++sets;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    longWait.Join();
+    if (!manual) {
+      const int left = event.Wait_ms(0).IsOK() ? 1 : 0;
+      EXPECT_EQ(shortWaits.Succeeded() + longWait.Succeeded() + left, sets)
+          << name << ": a Set was lost or taken twice";
+    }
+    EXPECT_EQ(longWait.Released(), 1) << name;
+    ASSERT_TRUE(event.Reset());
+    kelvo_test::Waiters after(event, 2, kReleaseMs);
+    ASSERT_TRUE(after.AllBlocked());
+    ASSERT_TRUE(event.Set());
+    if (!manual) {
+      ASSERT_TRUE(event.Set());
+    }
+    after.Join();
+    EXPECT_EQ(after.Released(), 2) << name;
+    EXPECT_FALSE(manual ? false : event.Wait_ms(0).IsOK()) << name;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace platform_internal
+}  // namespace KelvoBaseLib

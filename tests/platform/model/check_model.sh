@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Checks the model of the Linux wait protocol (WaitProtocol.pml) with Spin:
+# every configuration exhaustively, which must show no error, then every
+# planted fault, which must show one. Needs spin and gcc on PATH.
+#
+#   check_model.sh [build-dir]       all of it (build-dir: build/model)
+#   check_model.sh [build-dir] 3     configuration 3 only
+#
+# The search keeps every state (collapse compression, never bitstate
+# hashing), so a pass is a proof for that configuration; each takes well
+# under a minute and a gigabyte. pan is built without optimisation: gcc -O2
+# spends longer on its large switch than the searches run.
+set -eu
+here="$(cd "$(dirname "$0")" && pwd)"
+out="${1:-$here/../../../build/model}"
+only="${2:-}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+model="$here/WaitProtocol.pml"
+
+# The configurations (see the end of the model).
+configs="1:single 2:manual 3:any 4:crossed 5:manual-any 6:destroy 7:destroy-single 8:same
+  9:rewait"
+# Each planted fault with the configuration that shows it soonest.
+faults="GRANT_BEFORE_UNLINK:1 TIMEOUT_IGNORES_QUEUED:1 RELEASE_ALL_WAKES_ONE:2
+  SIGNAL_IGNORES_ANNOUNCED:1 RESET_CLEARS_QUEUED:1 UNLOCK_WAKES_ONE:1
+  TAKE_WITHOUT_WAKE:3 ENTER_TAKES_UNCLAIMED:3 POP_DROPS_SIGNAL:4"
+
+# run <dir> <spin args...>: builds pan in <dir> and searches; the log is
+# <dir>/pan.log. Fails only when the search could not run or was cut short.
+run() {
+  local dir="$1"; shift
+  mkdir -p "$dir"
+  cp "$model" "$dir/"
+  (cd "$dir" && spin -a "$@" WaitProtocol.pml >spin.log 2>&1 \
+    && gcc -O0 -w -DSAFETY -DCOLLAPSE -DMEMLIM=3500 -o pan pan.c \
+    && { /usr/bin/env time -f 'time %e s, peak %M KB' ./pan -E -m20000 >pan.log 2>&1 || true; }) \
+    || { echo "model: could not build the search in $dir" >&2; cat "$dir/spin.log" >&2; return 1; }
+  if grep -q "max search depth too small" "$dir/pan.log"; then
+    echo "model: search depth too small in $dir" >&2
+    return 1
+  fi
+}
+
+# figures <dir>: the search's figures on one line.
+figures() {
+  local log="$1/pan.log"
+  printf '%s states, %s transitions, depth %s, %s MB, %s' \
+    "$(sed -n 's/^ *\([0-9.e+]*\) states, stored.*/\1/p' "$log")" \
+    "$(sed -n 's/^ *\([0-9.e+]*\) transitions.*/\1/p' "$log")" \
+    "$(sed -n 's/.*depth reached \([0-9]*\).*/\1/p' "$log")" \
+    "$(sed -n 's/^ *\([0-9.]*\).*total actual memory usage.*/\1/p' "$log")" \
+    "$(grep '^time' "$log")"
+}
+
+errors() { sed -n 's/.*errors: \([0-9]*\).*/\1/p' "$1/pan.log"; }
+
+status=0
+for entry in $configs; do
+  config="${entry%%:*}"
+  name="${entry#*:}"
+  [ -n "$only" ] && [ "$only" != "$config" ] && continue
+  dir="$out/$name"
+  run "$dir" -DCONFIG="$config" || { status=1; continue; }
+  if [ "$(errors "$dir")" = 0 ]; then
+    echo "model $name: no error; $(figures "$dir")"
+  else
+    echo "model $name: ERROR (trail: cd $dir && spin -t -p -DCONFIG=$config WaitProtocol.pml)" >&2
+    grep -E "violated|invalid end" "$dir/pan.log" | head -n 3 >&2
+    status=1
+  fi
+done
+[ -n "$only" ] && exit $status
+
+for entry in $faults; do
+  fault="${entry%%:*}"
+  config="${entry#*:}"
+  dir="$out/fault-$fault"
+  run "$dir" -DCONFIG="$config" -DFAULT_"$fault"=1 || { status=1; continue; }
+  if [ "$(errors "$dir")" != 0 ]; then
+    echo "model fault $fault: found (configuration $config); $(figures "$dir")"
+  else
+    echo "model fault $fault: NOT FOUND in configuration $config" >&2
+    status=1
+  fi
+done
+exit $status
