@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 cmake --install "$(kelvo_preset_dir install-check)" --prefix "$prefix" >/dev/null
 
-guarded="gate event semaphore dynamic"
+guarded="gate event semaphore wait-for-any dynamic"
 controls="control-gate control-event"
 status=0
 for cxx in g++ clang++; do

@@ -6,8 +6,8 @@
 // release destination. A correct scenario must give no report; a control
 // scenario breaks the ordering on purpose and must still give one.
 //
-//   tsan_consumer <scenario>     gate | event | semaphore | dynamic |
-//                                control-gate | control-event
+//   tsan_consumer <scenario>     gate | event | semaphore | wait-for-any |
+//                                dynamic | control-gate | control-event
 //
 // The exit status is the program's own check of its results (0: all as
 // expected); TSan's reports go to standard error. The shared data lives on
@@ -169,6 +169,46 @@ bool SemaphoreScenario() {
                "semaphore: total");
 }
 
+// "A frame is ready or stop was asked": a consumer waits for either event
+// at once and reads what the producer wrote before it set the one it got.
+bool WaitForAnyScenario() {
+  constexpr int kFrames = 2000;
+  struct Shared {
+    Event ready{false};
+    Event stop{false};
+    Semaphore consumed{0, 1};
+    long frame = 0;
+    long total = 0;
+    int reason = 0;  // why to stop
+  };
+  std::unique_ptr<Shared> shared(new Shared);
+  Shared& s = *shared;
+  std::thread consumer([&s] {
+    KelvoBaseLib::DispatcherObject* const objects[] = {&s.stop, &s.ready};
+    for (;;) {
+      std::uint32_t which = 0;
+      if (!KelvoBaseLib::DispatcherObject::WaitForAny_ms(objects, 2,
+                                                         0xFFFFFFFFu, &which)
+               .IsOK() ||
+          which == 0) {
+        break;
+      }
+      s.total += s.frame;
+      (void)s.consumed.Release();
+    }
+  });
+  for (int i = 1; i <= kFrames; ++i) {
+    s.frame = i;
+    (void)s.ready.Set();
+    if (!s.consumed.Wait().IsOK()) break;
+  }
+  s.reason = 7;
+  (void)s.stop.Set();
+  consumer.join();
+  return Check(s.total == long{kFrames} * (kFrames + 1) / 2 && s.reason == 7,
+               "wait-for-any: frames");
+}
+
 // A frame of a pool: two workers each hold a reference and fill their half;
 // the last release hands the frame to the pool's destination on whichever
 // worker gave it back last, which reads both halves and queues it (under a
@@ -290,6 +330,8 @@ int main(int argc, char** argv) {
     ok = EventScenario(false);
   } else if (std::strcmp(scenario, "semaphore") == 0) {
     ok = SemaphoreScenario();
+  } else if (std::strcmp(scenario, "wait-for-any") == 0) {
+    ok = WaitForAnyScenario();
   } else if (std::strcmp(scenario, "dynamic") == 0) {
     ok = DynamicScenario();
   } else if (std::strcmp(scenario, "control-gate") == 0) {
