@@ -15,7 +15,8 @@
 //     Lock on any other thread blocks until the owner has called Unlock as
 //     many times as it called Lock. The owner may call Lock again without
 //     blocking (the gate is re-entrant, counted per Lock). A gate must not be
-//     destroyed while a thread owns it or waits for it.
+//     destroyed while a thread owns it or waits for it. A thread that ends
+//     while it owns a gate leaves it owned.
 //   - A LockScope is used by one thread at a time; over a Gate, its Unlock
 //     and its destructor run on the thread that took the gate.
 
@@ -70,7 +71,8 @@ class KELVOBASELIB_API Gate : public ILockable {
   // Returns once the calling thread owns the gate; blocks while another
   // thread owns it.
   void Lock() noexcept override;
-  // Gives back one ownership taken by the calling thread.
+  // Gives back one ownership taken by the calling thread. Called by a
+  // thread that does not own the gate, it does nothing.
   void Unlock() noexcept override;
 
   // The standard Lockable names, so that std::lock_guard, std::unique_lock,

@@ -20,6 +20,7 @@
 
 #if defined(KELVOBASELIB_HAVE_SSE2) || defined(KELVOBASELIB_HAVE_FUTEX) ||  \
     defined(KELVOBASELIB_HAVE_AVX2) || defined(KELVOBASELIB_HAVE_AVX512) || \
+    defined(KELVOBASELIB_HAVE_TSAN_ANNOTATIONS) ||                          \
     defined(KELVOBASELIB_GENERAL_REGS_ONLY) ||                              \
     defined(KELVOBASELIB_PLATFORM_WIN32) ||                                 \
     defined(KELVOBASELIB_PLATFORM_LINUX) ||                                 \
@@ -67,6 +68,15 @@
 
 // Futex system calls for the waitable objects and the re-entrant lock.
 #define KELVOBASELIB_HAVE_FUTEX KELVOBASELIB_PLATFORM_LINUX
+
+// ThreadSanitizer's public annotation interface (__tsan_acquire,
+// __tsan_release) reached through weak references: on ELF targets a weak
+// reference that nothing defines is null, and it binds to the runtime where
+// one is in the process (GCC's libtsan, or Clang's static runtime, whose
+// programs export it). So the ordinary library tells an instrumented
+// program what its locks and waits order, and costs a test of a null
+// pointer elsewhere. PE has no such reference and Windows no TSan.
+#define KELVOBASELIB_HAVE_TSAN_ANNOTATIONS KELVOBASELIB_PLATFORM_LINUX
 
 // The streaming copy exists (GCC and Clang emit SSE2 for single functions),
 // and the load-time registration asks the processor whether it may run it.

@@ -34,7 +34,14 @@ void RecursiveLockDestroy(void* storage);
 void RecursiveLockEnter(void* storage);
 // Takes the lock if that needs no waiting; true when the caller now owns it.
 bool RecursiveLockTryEnter(void* storage);
+// Gives back one ownership. A call by a thread that does not own the lock
+// changes nothing: the owner keeps every ownership it took.
 void RecursiveLockLeave(void* storage);
+
+// The operating system's id of the calling thread: never 0, and not given
+// to another thread while this one lives. In a fork child, the forking
+// thread's id there.
+std::uint32_t CurrentThreadId();
 
 // ---------------------------------------------------------------------------
 // Time and processor.

@@ -2,8 +2,42 @@
 #include <KelvoBaseLib/DispatcherObject.h>
 
 #include "platform/Platform.h"
+#include "platform/ThreadSanitizer.h"
 
 namespace KelvoBaseLib {
+namespace {
+
+// With TSan in the process the signals and waits below tell it what they
+// order: a release on the object before the Set or Release (its waiter may
+// destroy the object as soon as it has the signal), an acquire on it after
+// a wait that took one. Out of line, so that the ordinary paths keep their
+// shape: one test of a null pointer more.
+
+__attribute__((noinline)) bool SetTellingTsan(void* handle,
+                                              const void* object) {
+  platform_internal::TsanRelease(object);
+  return platform_internal::SetEventObject(handle);
+}
+
+// A Release that fails at the maximum has still released: the next wait
+// orders after it too, which can only hide a race, never report one.
+__attribute__((noinline)) bool ReleaseTellingTsan(void* handle,
+                                                  const void* object) {
+  platform_internal::TsanRelease(object);
+  return platform_internal::ReleaseSemaphoreObject(handle);
+}
+
+__attribute__((noinline)) std::uint32_t WaitTellingTsan(
+    void* handle, std::uint32_t timeout_ms, const void* object) {
+  const std::uint32_t outcome =
+      platform_internal::WaitForObject(handle, timeout_ms);
+  if (outcome == platform_internal::kWaitSignalled) {
+    platform_internal::TsanAcquire(object);
+  }
+  return outcome;
+}
+
+}  // namespace
 
 DispatcherObject::DispatcherObject() noexcept : handle_(nullptr) {}
 
@@ -22,10 +56,12 @@ Result DispatcherObject::Wait() {
 Result DispatcherObject::Wait_ms(std::uint32_t timeout_ms) {
   // Only a signalled object is a success; a timeout, an abandoned object and
   // a failed wait (a null handle, say) all read as TIMEOUT.
-  return Result(platform_internal::WaitForObject(handle_, timeout_ms) ==
-                        platform_internal::kWaitSignalled
-                    ? Result::OK
-                    : Result::TIMEOUT);
+  const std::uint32_t outcome =
+      __builtin_expect(platform_internal::TsanInProcess(), 0)
+          ? WaitTellingTsan(handle_, timeout_ms, this)
+          : platform_internal::WaitForObject(handle_, timeout_ms);
+  return Result(outcome == platform_internal::kWaitSignalled ? Result::OK
+                                                             : Result::TIMEOUT);
 }
 
 Result DispatcherObject::WaitForAny_ms(DispatcherObject* const* objects,
@@ -48,6 +84,8 @@ Result DispatcherObject::WaitForAny_ms(DispatcherObject* const* objects,
       platform_internal::WaitForAnyObject(handles, count, timeout_ms) -
       platform_internal::kWaitSignalled;
   if (index >= count) return Result(Result::TIMEOUT);
+  // What the Set or Release that this wait took had released.
+  platform_internal::TsanAcquire(objects[index]);
   *signalled = index;
   return Result(Result::OK);
 }
@@ -59,9 +97,10 @@ Event::Event(bool manualReset) noexcept {
 Event::~Event() {}
 
 Result Event::Set() noexcept {
-  return Result(platform_internal::SetEventObject(GetHandle())
-                    ? Result::OK
-                    : Result::STATE_ERROR);
+  const bool set = __builtin_expect(platform_internal::TsanInProcess(), 0)
+                       ? SetTellingTsan(GetHandle(), this)
+                       : platform_internal::SetEventObject(GetHandle());
+  return Result(set ? Result::OK : Result::STATE_ERROR);
 }
 
 Result Event::Reset() noexcept {
@@ -79,7 +118,9 @@ Semaphore::Semaphore(std::int32_t initialCount,
 Semaphore::~Semaphore() {}
 
 bool Semaphore::Release() noexcept {
-  return !platform_internal::ReleaseSemaphoreObject(GetHandle());
+  return !(__builtin_expect(platform_internal::TsanInProcess(), 0)
+               ? ReleaseTellingTsan(GetHandle(), this)
+               : platform_internal::ReleaseSemaphoreObject(GetHandle()));
 }
 
 }  // namespace KelvoBaseLib

@@ -142,5 +142,82 @@ TEST(GateTest, ThreadsThatComeAndGoNeverPassForTheOwner) {
   gate.unlock();
 }
 
+// What the gate can tell about its owner. Deterministic: the threads hand
+// over with joins, and try_lock never waits.
+class GateOwnerTest : public ::testing::Test {
+ protected:
+  // Runs `body` on a thread of its own, to its end.
+  template <typename Body>
+  static void OnNewThread(Body body) {
+    std::thread(body).join();
+  }
+  // Whether a thread that has never owned the gate can take it now.
+  bool FreeForANewThread() {
+    bool taken = false;
+    OnNewThread([&] {
+      taken = gate_.try_lock();
+      if (taken) gate_.unlock();
+    });
+    return taken;
+  }
+
+  Gate gate_;
+};
+
+// An Unlock by a thread that does not own the gate gives back nothing: the
+// owner keeps both its ownerships, and nobody else enters until the owner
+// has given back both.
+TEST_F(GateOwnerTest, UnlockByAnotherThreadIsIgnored) {
+  gate_.Lock();
+  gate_.Lock();
+  OnNewThread([&] { gate_.Unlock(); });
+  OnNewThread([&] {
+    gate_.Unlock();
+    gate_.Unlock();
+  });
+  EXPECT_FALSE(FreeForANewThread());
+  gate_.Unlock();
+  EXPECT_FALSE(FreeForANewThread()) << "one ownership is left";
+  gate_.Unlock();
+  EXPECT_TRUE(FreeForANewThread());
+}
+
+// Mutual exclusion holds against a stray Unlock: a thread that gives back
+// what it never took, then tries to enter, stays out while the owner is
+// inside, both before and after the owner's own Unlock of an inner level.
+TEST_F(GateOwnerTest, StrayUnlockLetsNobodyInWhileTheOwnerIsInside) {
+  gate_.Lock();
+  bool enteredWhileOwned = true;
+  OnNewThread([&] {
+    gate_.Unlock();
+    enteredWhileOwned = gate_.try_lock();
+    if (enteredWhileOwned) gate_.unlock();
+  });
+  EXPECT_FALSE(enteredWhileOwned);
+  // The owner's own count is intact: one Lock, one Unlock, then free.
+  gate_.Lock();
+  gate_.Unlock();
+  EXPECT_FALSE(FreeForANewThread());
+  gate_.Unlock();
+  EXPECT_TRUE(FreeForANewThread());
+}
+
+// A thread that ends while it owns the gate leaves it owned: the threads
+// that come after it (and may be given its memory) neither re-enter it nor
+// give back its ownership.
+TEST_F(GateOwnerTest, ThreadThatEndsOwningTheGateLeavesItOwned) {
+  OnNewThread([&] { gate_.Lock(); });
+  for (int i = 0; i < 64; ++i) {
+    bool taken = true;
+    OnNewThread([&] {
+      gate_.Unlock();
+      taken = gate_.try_lock();
+      if (taken) gate_.unlock();
+    });
+    ASSERT_FALSE(taken) << "thread " << i;
+  }
+  EXPECT_FALSE(gate_.try_lock());
+}
+
 }  // namespace
 }  // namespace KelvoBaseLib

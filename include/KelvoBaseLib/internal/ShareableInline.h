@@ -19,6 +19,16 @@
 #include <KelvoBaseLib/Shareable.h>
 #include <KelvoBaseLib/internal/AtomicCounter.h>
 
+// How Unlock gives its reference back: the atomic decrement, which
+// returns the count left. The library's own copy also tells a race
+// detector what the count orders (src/shared/Shareable.cpp defines it so);
+// a caller's copy needs nothing more, since an instrumented caller's
+// detector sees its atomic operations themselves.
+#if !defined(KELVOBASELIB_SHAREABLE_GIVE_BACK)
+#define KELVOBASELIB_SHAREABLE_GIVE_BACK(counter) \
+  shared_internal::AtomicDecrement(counter)
+#endif
+
 KELVOBASELIB_CALLER_INLINE_BEGIN
 
 namespace KelvoBaseLib {
@@ -28,7 +38,7 @@ KELVOBASELIB_CALLER_INLINE void Shareable::Lock() {
 }
 
 KELVOBASELIB_CALLER_INLINE void Shareable::Unlock() {
-  if (shared_internal::AtomicDecrement(&refCount_) > 0) return;
+  if (KELVOBASELIB_SHAREABLE_GIVE_BACK(&refCount_) > 0) return;
   // Not above zero: the last reference went. Give the one reference to
   // OnRelease, which may delete the object, so this is the last access.
   (void)shared_internal::AtomicIncrement(&refCount_);

@@ -3,7 +3,14 @@
 // front of a futex-based mutex. Re-entry costs one relaxed load and an
 // increment; an uncontended first Enter one compare-and-swap, and the last
 // Leave one exchange. Neither makes a call on the way: the thread's name is
-// an offset from the thread pointer, and the sleeping is out of line.
+// its kernel id, kept at an offset from the thread pointer (asked for once,
+// at the thread's first lock), and the sleeping is out of line.
+//
+// The owner's name is what the gate can check cheaply. A thread that ends
+// while it owns the lock leaves it owned: the next thread has another id,
+// so it neither re-enters nor gives back what it never took. A Leave by a
+// thread that is not the owner is ignored; counting it would free the lock
+// under its owner and wrap the owner's count at its own next Leave.
 //
 // Memory orderings, the weakest that hold on a weakly ordered processor:
 //   - `word` is the mutex. Taking it (the compare-and-swap, the exchange of
@@ -29,7 +36,9 @@
 #include <new>
 
 #include "platform/Platform.h"
+#include "platform/ThreadSanitizer.h"
 #include "platform/linux/Futex.h"
+#include "platform/linux/ThreadId.h"
 
 namespace KelvoBaseLib {
 namespace platform_internal {
@@ -41,7 +50,7 @@ constexpr std::uint32_t kHeld = 1;
 constexpr std::uint32_t kHeldWithWaiters = 2;
 
 struct RecursiveLock {
-  std::atomic<std::uintptr_t> owner;  // CurrentThread() of the owner, or 0
+  std::atomic<std::uint32_t> owner;  // KeptThreadId() of the owner, or 0
   std::atomic<std::uint32_t> word;
   std::uint32_t depth;  // touched only by the owner
 };
@@ -50,15 +59,48 @@ inline RecursiveLock* AsLock(void* storage) {
   return static_cast<RecursiveLock*>(storage);
 }
 
-// The address of a thread-local byte names the calling thread: never 0 and
-// unique among the live threads, as pthread_self() is, but read without a
-// call. initial-exec makes it the thread pointer plus a fixed offset, where
-// the default model of a shared library calls __tls_get_addr; one byte of
-// the static TLS that the C library keeps spare for libraries is its cost.
-thread_local char tThreadTag __attribute__((tls_model("initial-exec")));
+// With TSan in the process, a thread's kept id carries kTsanInProcessBit
+// (ThreadId.h) and the owner word holds the id without it. The fast paths'
+// comparisons of the two then never match, so the owner's every Enter and
+// Leave takes a slow path, and the slow paths tell TSan: the ordinary
+// paths pay no test of their own for it.
+inline bool TellsTsan(std::uint32_t self) {
+  return (self & kTsanInProcessBit) != 0;
+}
 
-inline std::uintptr_t CurrentThread() {
-  return reinterpret_cast<std::uintptr_t>(&tThreadTag);
+inline std::uint32_t OwnerName(std::uint32_t self) {
+  return self & ~kTsanInProcessBit;
+}
+
+// Whether a thread whose kept id failed the fast path's comparison owns the
+// lock all the same: in a process with TSan, by the owner word's name.
+inline bool OwnsTellingTsan(const RecursiveLock* lock, std::uint32_t self) {
+  return TellsTsan(self) &&
+         lock->owner.load(std::memory_order_relaxed) == OwnerName(self);
+}
+
+// The first ownership, once `word` is taken, by a thread that has kept no
+// id yet (it asks for one now) or by any thread while TSan is in the
+// process (which then learns that the previous owner's critical section
+// came first). Out of line, so that the ordinary path has one test for both.
+__attribute__((noinline)) void BecomeOwnerSlowly(RecursiveLock* lock) {
+  const std::uint32_t self = CachedThreadId();
+  lock->owner.store(OwnerName(self), std::memory_order_relaxed);
+  lock->depth = 1;
+  if (TellsTsan(self)) TsanAcquireInProcess(lock);
+}
+
+// The first ownership, once `word` is taken. kNoThreadId and every id with
+// kTsanInProcessBit lie at or above that bit: a thread without an id never
+// stores kNoThreadId as the owner, where another such thread would take it
+// for its own.
+inline void BecomeOwner(RecursiveLock* lock, std::uint32_t self) {
+  if (self >= kTsanInProcessBit) {
+    BecomeOwnerSlowly(lock);
+    return;
+  }
+  lock->owner.store(self, std::memory_order_relaxed);
+  lock->depth = 1;
 }
 
 // Sleeps until the lock is ours. No spinning and no yielding first: spinning
@@ -85,13 +127,52 @@ __attribute__((noinline)) void WakeOneWaiter(RecursiveLock* lock) {
   FutexWake(&lock->word, 1);
 }
 
-// The first ownership of a thread that found the word taken: the slow path
-// and the bookkeeping after it, so that Enter reaches it by a tail call.
+// The last ownership goes: the name first, so that it is ordered before the
+// next owner's (see the top of the file), then the word.
+inline void GiveBack(RecursiveLock* lock) {
+  lock->owner.store(0, std::memory_order_relaxed);
+  if (lock->word.exchange(kFree, std::memory_order_release) ==
+      kHeldWithWaiters) {
+    WakeOneWaiter(lock);
+  }
+}
+
+// One ownership goes, by its owner. With TSan in the process, the release
+// it is told of comes before the word is free.
+inline void LeaveOwned(RecursiveLock* lock, bool tellTsan) {
+  if (--lock->depth != 0) return;
+  if (tellTsan) TsanReleaseInProcess(lock);
+  GiveBack(lock);
+}
+
+// A Leave whose kept id is not the owner word: by a thread that does not
+// own the lock, which is ignored, or by the owner with TSan in the process.
+// Out of line, reached by a tail call.
+__attribute__((noinline)) void LeaveSlowly(RecursiveLock* lock,
+                                           std::uint32_t self) {
+  if (OwnsTellingTsan(lock, self)) LeaveOwned(lock, true);
+}
+
+// A try that found the word taken: by another thread, or by this one with
+// TSan in the process.
+__attribute__((noinline)) bool TryEnterTaken(RecursiveLock* lock,
+                                             std::uint32_t self) {
+  if (!OwnsTellingTsan(lock, self)) return false;
+  ++lock->depth;
+  return true;
+}
+
+// The first ownership of a thread that found the word taken (or the owner's
+// re-entry with TSan in the process): the slow path and the bookkeeping
+// after it, so that Enter reaches it by a tail call.
 __attribute__((noinline)) void EnterContended(RecursiveLock* lock,
-                                              std::uintptr_t self) {
+                                              std::uint32_t self) {
+  if (OwnsTellingTsan(lock, self)) {
+    ++lock->depth;
+    return;
+  }
   AcquireContended(lock);
-  lock->owner.store(self, std::memory_order_relaxed);
-  lock->depth = 1;
+  BecomeOwner(lock, self);
 }
 
 }  // namespace
@@ -112,8 +193,10 @@ void RecursiveLockInit(void* storage) {
 void RecursiveLockDestroy(void* storage) { AsLock(storage)->~RecursiveLock(); }
 
 void RecursiveLockEnter(void* storage) {
+  // A thread that has kept no id (kNoThreadId) never finds itself the
+  // owner, and BecomeOwner names it.
+  const std::uint32_t self = KeptThreadId();
   RecursiveLock* lock = AsLock(storage);
-  const std::uintptr_t self = CurrentThread();
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
     return;
@@ -125,13 +208,12 @@ void RecursiveLockEnter(void* storage) {
     EnterContended(lock, self);
     return;
   }
-  lock->owner.store(self, std::memory_order_relaxed);
-  lock->depth = 1;
+  BecomeOwner(lock, self);
 }
 
 bool RecursiveLockTryEnter(void* storage) {
+  const std::uint32_t self = KeptThreadId();
   RecursiveLock* lock = AsLock(storage);
-  const std::uintptr_t self = CurrentThread();
   if (lock->owner.load(std::memory_order_relaxed) == self) {
     ++lock->depth;
     return true;
@@ -142,23 +224,23 @@ bool RecursiveLockTryEnter(void* storage) {
   if (!lock->word.compare_exchange_strong(expected, kHeld,
                                           std::memory_order_acquire,
                                           std::memory_order_relaxed)) {
-    return false;
+    return TryEnterTaken(lock, self);
   }
-  lock->owner.store(self, std::memory_order_relaxed);
-  lock->depth = 1;
+  BecomeOwner(lock, self);
   return true;
 }
 
 void RecursiveLockLeave(void* storage) {
   RecursiveLock* lock = AsLock(storage);
-  if (--lock->depth != 0) return;
-  // Before the release below, so that it is ordered before the next
-  // owner's name (see the top of the file).
-  lock->owner.store(0, std::memory_order_relaxed);
-  if (lock->word.exchange(kFree, std::memory_order_release) ==
-      kHeldWithWaiters) {
-    WakeOneWaiter(lock);
+  // Reading its own id here tells a thread that it owns the lock (see the
+  // top of the file). A thread that has kept no id has never taken a lock,
+  // and kNoThreadId is never an owner.
+  const std::uint32_t self = KeptThreadId();
+  if (lock->owner.load(std::memory_order_relaxed) != self) {
+    LeaveSlowly(lock, self);
+    return;
   }
+  LeaveOwned(lock, false);
 }
 
 }  // namespace platform_internal
