@@ -44,22 +44,12 @@ FramePool::~FramePool() {
 }
 
 Frame* FramePool::Acquire(KelvoBaseLib::DispatcherObject& stop) {
-  Frame* frame = nullptr;
-  return AcquireUpTo(stop, &frame, 1) != 0 ? frame : nullptr;
-}
-
-std::uint32_t FramePool::AcquireUpTo(KelvoBaseLib::DispatcherObject& stop,
-                                     Frame** frames, std::uint32_t most) {
-  void* items[kMostAcquired];
-  const std::uint32_t taken =
-      free_.TakeUpTo(stop, items, most < kMostAcquired ? most : kMostAcquired);
-  for (std::uint32_t i = 0; i < taken; ++i) {
-    frames[i] = static_cast<Frame*>(items[i]);
-    // One destination per hand-out: the frame is back in the pool and its
-    // list empty, so the push cannot find the list full.
-    (void)frames[i]->destinations.Push(MessageDst(frames[i]->Index(), this));
-  }
-  return taken;
+  Frame* frame = static_cast<Frame*>(free_.Take(stop));
+  if (frame == nullptr) return nullptr;
+  // One destination per hand-out: the frame is back in the pool and its
+  // list empty, so the push cannot find the list full.
+  (void)frame->destinations.Push(MessageDst(frame->Index(), this));
+  return frame;
 }
 
 void FramePool::HandleMessage(std::uintptr_t context, Message* message) {

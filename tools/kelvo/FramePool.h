@@ -67,12 +67,6 @@ class FramePool final : public KelvoBaseLib::IMessageHandler {
   // Waits for a free frame and hands it out with its one reference, its way
   // back pushed; null once `stop` is signalled.
   Frame* Acquire(KelvoBaseLib::DispatcherObject& stop);
-  // The same for up to `most` frames at once (at most kMostAcquired), taken
-  // under one hold of the pool's lock, into `frames`: how many (0 once
-  // `stop` is signalled). REQUIRES: `most` > 0.
-  static constexpr std::uint32_t kMostAcquired = 16;
-  std::uint32_t AcquireUpTo(KelvoBaseLib::DispatcherObject& stop,
-                            Frame** frames, std::uint32_t most);
 
   std::uint32_t Size() const { return size_; }
   std::uint32_t FreeCount() { return free_.Count(); }

@@ -57,10 +57,6 @@ constexpr std::uint32_t kCheckBlock = kPipelineCheckBlock;
 // The pool holds a frame for each thread and a few queued, within a budget
 // of memory.
 constexpr std::uint32_t kSpareFrames = 4;
-// Frames a thread takes from the pool or the queue at once: one wait and one
-// hold of the lock for all of them, and the semaphore released only when a
-// list was empty (see WaitableList.h).
-constexpr std::uint32_t kBatch = 4;
 constexpr std::uint64_t kPoolBudget = 512u << 20;
 
 constexpr std::uint32_t kSupervise_ms = 100;
@@ -185,36 +181,25 @@ void Stream::Fill(Frame& frame, std::uint32_t number) {
 }
 
 void Stream::Produce() {
-  Frame* frames[kBatch];
-  bool going = true;
-  while (going) {
-    const std::uint32_t acquired = pool_.AcquireUpTo(stop_, frames, kBatch);
-    if (acquired == 0) break;  // stopped
-    std::uint32_t i = 0;
-    for (; i < acquired && going; ++i) {
-      Frame* frame = frames[i];
-      const std::uint32_t number = next_.fetch_add(1);
-      if (number >= config_.frames) {
-        going = false;
-        frame->Unlock();  // not needed: back to the pool
-        continue;
-      }
-      Fill(*frame, number);
-      if (config_.fault == PipelineConfig::Fault::kDrop && number == faulty_) {
-        frame->Unlock();  // straight back to the pool
-        continue;
-      }
-      queued_.fetch_add(1);
-      const Result pushed = queue_.Push(frame);
-      if (!pushed.IsOK()) {
-        queued_.fetch_sub(1);
-        frame->Unlock();
-        Fail("queueing frame " + std::to_string(number) + ": " +
-             Describe(pushed));
-        going = false;
-      }
+  while (!stop_.Wait_ms(0).IsOK()) {
+    const std::uint32_t number = next_.fetch_add(1);
+    if (number >= config_.frames) break;
+    Frame* frame = pool_.Acquire(stop_);
+    if (frame == nullptr) break;  // stopped
+    Fill(*frame, number);
+    if (config_.fault == PipelineConfig::Fault::kDrop && number == faulty_) {
+      frame->Unlock();  // straight back to the pool
+      continue;
     }
-    for (; i < acquired; ++i) frames[i]->Unlock();  // unused: back
+    queued_.fetch_add(1);
+    const Result pushed = queue_.Push(frame);
+    if (!pushed.IsOK()) {
+      queued_.fetch_sub(1);
+      frame->Unlock();
+      Fail("queueing frame " + std::to_string(number) + ": " +
+           Describe(pushed));
+      break;
+    }
   }
   ProducerDone();
 }
@@ -256,17 +241,13 @@ void Stream::Check(const Frame& frame) {
 }
 
 void Stream::Consume() {
-  void* taken[kBatch];
   for (;;) {
-    const std::uint32_t count = queue_.TakeUpTo(stop_, taken, kBatch);
-    if (count == 0) break;  // stopped
-    for (std::uint32_t i = 0; i < count; ++i) {
-      // The producer's reference.
-      Ref<Frame> frame = Ref<Frame>::Adopt(static_cast<Frame*>(taken[i]));
-      Check(*frame);
-      frame.Reset();  // the last release: the frame goes back to the pool
-      if (consumed_.fetch_add(1) + 1 == config_.frames) SetStop();
-    }
+    Frame* taken = static_cast<Frame*>(queue_.Take(stop_));
+    if (taken == nullptr) break;                  // stopped
+    Ref<Frame> frame = Ref<Frame>::Adopt(taken);  // the producer's reference
+    Check(*frame);
+    frame.Reset();  // the last release: the frame goes back to the pool
+    if (consumed_.fetch_add(1) + 1 == config_.frames) SetStop();
   }
 }
 

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <future>
 #include <ostream>
 
 #include "FramePool.h"
@@ -47,35 +45,6 @@ TEST(WaitableListTest, TakeGivesUpOnceStopped) {
   ASSERT_TRUE(list.Push(&a).IsOK());
   EXPECT_EQ(list.Take(stop), nullptr);  // even with an item there
   EXPECT_EQ(list.Count(), 1u);
-}
-
-// The semaphore is released for a batch: a taker that leaves items behind
-// must pass its count on, or the next taker sleeps beside them.
-TEST(WaitableListTest, BatchTakerLeavesTheRestTakeable) {
-  WaitableList list(8);
-  Event stop(true);
-  int items[3] = {};
-  for (int& item : items) ASSERT_TRUE(list.Push(&item).IsOK());
-  void* taken[2] = {};
-  ASSERT_EQ(list.TakeUpTo(stop, taken, 2), 2u);
-  EXPECT_EQ(taken[0], &items[0]);
-  EXPECT_EQ(taken[1], &items[1]);
-  // On another thread, so that a lost count fails the test instead of
-  // hanging it: the stop ends that wait.
-  std::future<void*> rest =
-      std::async(std::launch::async, [&] { return list.Take(stop); });
-  if (rest.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    ASSERT_TRUE(stop.Set().IsOK());
-  }
-  EXPECT_EQ(rest.get(), &items[2]);
-  // Pushes into a list that still holds items, then one take for them all.
-  ASSERT_TRUE(list.Push(&items[0]).IsOK());
-  ASSERT_TRUE(list.Push(&items[1]).IsOK());
-  void* all[4] = {};
-  EXPECT_EQ(list.TakeUpTo(stop, all, 4), 2u);
-  EXPECT_EQ(all[0], &items[0]);
-  EXPECT_EQ(all[1], &items[1]);
-  EXPECT_EQ(list.TryTake(), nullptr);
 }
 
 TEST(FramePoolTest, LastReleaseBringsTheFrameBack) {
