@@ -265,6 +265,11 @@ for temperature in ("warm", "cold"):
             ["%s%s/%d%s" % (prefix, name, size, suffix) for name in MASK_ROUTINES],
             "the fastest SIMD mask-and-compare of the table", kind=THROUGHPUT))
 BOUND_ROWS.append(BoundRow(
+    "Pipeline", "4 KiB frames, 1+1 threads",
+    PIPELINE % ("Kelvo", 100000, 4096, 1, 1), [PIPELINE % ("Bound", 100000, 4096, 1, 1)],
+    "the same copy and check over a spinning single-producer ring", kind=FRAMES,
+    target=0.6, wording="at least 0.60 of it"))
+BOUND_ROWS.append(BoundRow(
     "Pipeline", "1 MiB frames, 2+2 threads",
     PIPELINE % ("Kelvo", 4000, 1 << 20, 2, 2), [PIPELINE % ("Bound", 4000, 1 << 20, 2, 2)],
     "the same copies and checks over spinning single-producer rings", kind=FRAMES,
