@@ -7,10 +7,13 @@
 #define KELVOBASELIB_BENCH_SIGNALS_H_
 
 #include <KelvoBaseLib/DispatcherObject.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -53,6 +56,54 @@ class CountingSemaphoreSignal {
 
  private:
   std::counting_semaphore<> semaphore_{0};
+};
+
+// The bound of the hand-offs: the fewest lines a user could write for a
+// one-shot signal on this machine, one futex word that is 0 (empty), 1
+// (signalled) or 2 (a waiter sleeps). Wait spins on the word for a fixed
+// count of pauses, reading no clock, then sleeps on it; Signal wakes only
+// when a waiter said it sleeps. No queue and no timeout: it serves one
+// waiter, as a ping-pong needs.
+class RawFutexSignal {
+ public:
+  void Signal() {
+    if (word_.exchange(kSignalled, std::memory_order_release) == kSleeping) {
+      syscall(SYS_futex, &word_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+  }
+  // Takes the signal when there is one; never waits.
+  bool TryTake() {
+    std::uint32_t expected = kSignalled;
+    return word_.compare_exchange_strong(
+        expected, kEmpty, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+  void Wait() {
+    for (int i = 0; i < kSpins; ++i) {
+      if (word_.load(std::memory_order_relaxed) == kSignalled && TryTake())
+        return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    for (;;) {
+      std::uint32_t seen = word_.load(std::memory_order_relaxed);
+      if (seen == kSignalled && TryTake()) return;
+      if (seen == kEmpty && !word_.compare_exchange_weak(
+                                seen, kSleeping, std::memory_order_relaxed)) {
+        continue;
+      }
+      syscall(SYS_futex, &word_, FUTEX_WAIT_PRIVATE, kSleeping, nullptr,
+              nullptr, 0);
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0;
+  static constexpr std::uint32_t kSignalled = 1;
+  static constexpr std::uint32_t kSleeping = 2;
+  // About as long as the library's waits spin (some microseconds).
+  static constexpr int kSpins = 4000;
+  std::atomic<std::uint32_t> word_{kEmpty};
 };
 
 // The automatic-reset event one writes with a mutex and a condition variable.

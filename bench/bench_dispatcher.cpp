@@ -11,6 +11,8 @@
 #include "BusyLoops.h"
 #include "Signals.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <time.h>
 
@@ -32,20 +34,43 @@ using kelvo_bench::AutoResetEventSignal;
 using kelvo_bench::BinarySemaphoreSignal;
 using kelvo_bench::CondVarSignal;
 using kelvo_bench::CountingSemaphoreSignal;
+using kelvo_bench::RawFutexSignal;
 using kelvo_bench::SemaphoreSignal;
 
 using KelvoBaseLib::Event;
 using KelvoBaseLib::Result;
 using KelvoBaseLib::Semaphore;
 
+// Pins the calling thread to the `nth` processor of `allowed` (modulo their
+// count); returns false, changing nothing, when it cannot.
+bool PinTo(const cpu_set_t& allowed, unsigned nth) {
+  const int count = CPU_COUNT(&allowed);
+  if (count < 2) return false;
+  int wanted = static_cast<int>(nth % static_cast<unsigned>(count));
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed) || wanted-- != 0) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+  }
+  return false;
+}
+
 // One iteration is a round trip: this thread signals `ping`, a partner thread
-// that waits for it signals `pong`, and this thread waits for that.
+// that waits for it signals `pong`, and this thread waits for that. Pinned,
+// the two threads run on two processors of their own for the whole run.
 template <typename Signal>
-void PingPong(benchmark::State& state) {
+void PingPong(benchmark::State& state, bool pinned = false) {
   Signal ping;
   Signal pong;
   std::atomic<bool> stop{false};
+  cpu_set_t before;
+  const bool restore = pinned &&
+                       sched_getaffinity(0, sizeof before, &before) == 0 &&
+                       PinTo(before, 0);
   std::thread partner([&] {
+    if (restore) (void)PinTo(before, 1);
     for (;;) {
       ping.Wait();
       if (stop.load(std::memory_order_relaxed)) return;
@@ -59,11 +84,20 @@ void PingPong(benchmark::State& state) {
   stop.store(true, std::memory_order_relaxed);
   ping.Signal();
   partner.join();
+  if (restore) {
+    (void)pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+  }
 }
 
 template <typename Signal>
 void BM_PingPong(benchmark::State& state) {
   PingPong<Signal>(state);
+}
+
+// Two pinned threads, beside the bound: a raw futex spin-then-sleep signal.
+template <typename Signal>
+void BM_PinnedPingPong(benchmark::State& state) {
+  PingPong<Signal>(state, true);
 }
 
 // The same beside busy loops (the argument: loops per processor), so that the
@@ -78,6 +112,11 @@ BENCHMARK_TEMPLATE(BM_PingPong, AutoResetEventSignal)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PingPong, SemaphoreSignal)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PingPong, BinarySemaphoreSignal)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PingPong, CondVarSignal)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PingPong, RawFutexSignal)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PinnedPingPong, AutoResetEventSignal)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PinnedPingPong, SemaphoreSignal)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PinnedPingPong, BinarySemaphoreSignal)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PinnedPingPong, RawFutexSignal)->UseRealTime();
 // The same beside one busy loop per processor: the threads that signal each
 // other now outnumber the processors.
 BENCHMARK_TEMPLATE(BM_PingPongUnderLoad, AutoResetEventSignal)
@@ -245,5 +284,16 @@ void BM_BinarySemaphore_ReleaseTryAcquire(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BinarySemaphore_ReleaseTryAcquire);
+
+// The bound of Set + Wait_ms(0) and Release + Wait_ms(0): a signal into one
+// futex word and a compare-and-swap that takes it back.
+void BM_RawFutex_SignalTake(benchmark::State& state) {
+  RawFutexSignal signal;
+  for (auto _ : state) {
+    signal.Signal();
+    benchmark::DoNotOptimize(signal.TryTake());
+  }
+}
+BENCHMARK(BM_RawFutex_SignalTake);
 
 }  // namespace

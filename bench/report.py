@@ -131,6 +131,10 @@ ROWS.append(Row("Event", "ping-pong round trip, automatic reset",
 ROWS.append(Row("Semaphore", "ping-pong round trip", PING_PONG % "SemaphoreSignal",
                 PING_PONG % "BinarySemaphoreSignal", "std::binary_semaphore",
                 target=within(1.2), wording="within 1.2x"))
+PINNED = "BM_PinnedPingPong<%s>/real_time"
+for family, signal in (("Event", "AutoResetEventSignal"), ("Semaphore", "SemaphoreSignal")):
+    ROWS.append(Row(family, "ping-pong round trip, two pinned threads", PINNED % signal,
+                    PINNED % "BinarySemaphoreSignal", "std::binary_semaphore"))
 ROWS.append(Row("Event", "ping-pong round trip, automatic reset",
                 PING_PONG % "AutoResetEventSignal", PING_PONG % "CondVarSignal",
                 "mutex + condition variable event"))
@@ -261,10 +265,34 @@ for temperature in ("warm", "cold"):
             ["%s%s/%d%s" % (prefix, name, size, suffix) for name in MASK_ROUTINES],
             "the fastest SIMD mask-and-compare of the table", kind=THROUGHPUT))
 BOUND_ROWS.append(BoundRow(
+    "Pipeline", "4 KiB frames, 1+1 threads",
+    PIPELINE % ("Kelvo", 100000, 4096, 1, 1), [PIPELINE % ("Bound", 100000, 4096, 1, 1)],
+    "the same copy and check over a spinning single-producer ring", kind=FRAMES,
+    target=0.6, wording="at least 0.60 of it"))
+BOUND_ROWS.append(BoundRow(
     "Pipeline", "1 MiB frames, 2+2 threads",
     PIPELINE % ("Kelvo", 4000, 1 << 20, 2, 2), [PIPELINE % ("Bound", 4000, 1 << 20, 2, 2)],
     "the same copies and checks over spinning single-producer rings", kind=FRAMES,
     target=0.8, wording="at least 0.80 of it"))
+# The hand-offs against a raw futex word written in bench/ (Signals.h): its
+# spin-then-sleep ping-pong, and its signal and take on one thread.
+RAW_FUTEX = "a raw futex word: spin, then sleep; a signal wakes a sleeper only"
+for family, signal in (("Event", "AutoResetEventSignal"), ("Semaphore", "SemaphoreSignal")):
+    BOUND_ROWS.append(BoundRow(
+        family, "ping-pong round trip, two pinned threads", PINNED % signal,
+        [PINNED % "RawFutexSignal"], RAW_FUTEX, target=within(1.2),
+        wording="within 1.2x of it"))
+    BOUND_ROWS.append(BoundRow(
+        family, "ping-pong round trip, threads not pinned", PING_PONG % signal,
+        [PING_PONG % "RawFutexSignal"], RAW_FUTEX))
+for family, what, ours in (
+        ("Event", "Set + Wait_ms(0), automatic reset", "BM_AutoResetEvent_SetWaitNow"),
+        ("Event", "Set + Wait_ms(0), manual reset", "BM_ManualResetEvent_SetWaitNow"),
+        ("Semaphore", "Release + Wait_ms(0)", "BM_Semaphore_ReleaseWaitNow")):
+    BOUND_ROWS.append(BoundRow(
+        family, what, ours, ["BM_RawFutex_SignalTake"],
+        "a raw futex word: signal, then take with one compare-and-swap",
+        target=within(1.1), wording="within 1.1x of it"))
 for depth in (1, 100, 10000):
     BOUND_ROWS.append(BoundRow(
         "ListVoidPtr", "PushBack + PopFront, Result tested, %d held" % depth,
