@@ -225,20 +225,23 @@ TEST(WaitProtocolTest, ThreadsAsleepOnTheLockAllGetThrough) {
         ASSERT_TRUE(event->Set());
       }
       ASSERT_TRUE(HoldKernelObjectLock(event->Handle()));
+      // With the lock held no look can take the object: every thread goes
+      // to sleep on the lock.
       auto* waiters = new kelvo_test::Waiters(*event, kThreads, kReleaseMs);
-      if (setBeforeHold) {
-        // A wait may take the signal at its look; the others go to sleep on
-        // the lock, and are given the time to.
-        std::this_thread::sleep_for(100ms);
-      } else {
-        ASSERT_TRUE(waiters->AllBlocked()) << name;
-      }
+      ASSERT_TRUE(waiters->AllBlocked()) << name;
       // The signals, on a thread of their own: a Set may have to wait for
-      // the lock too. Each waits for the release of the one before.
+      // the lock too. Each waits for the release of the one before. With the
+      // event set before, the first Set waits until a thread has taken that
+      // signal: a Set on an event still set changes nothing, and which
+      // thread gets the lock first once it is free is the kernel's choice.
       auto setterDone = std::make_shared<std::atomic<bool>>(false);
       const int sets =
           manual ? (setBeforeHold ? 0 : 1) : kThreads - (setBeforeHold ? 1 : 0);
       std::thread([event, waiters, sets, setBeforeHold, setterDone] {
+        if (setBeforeHold && sets > 0 &&
+            !Eventually([&] { return waiters->Succeeded() >= 1; }, 10s)) {
+          return;
+        }
         for (int i = 0; i < sets; ++i) {
           if (!event->Set()) return;
           const int released = i + 1 + (setBeforeHold ? 1 : 0);
