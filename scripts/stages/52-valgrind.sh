@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Valgrind memcheck over every test binary of the native build: no error and
-# no leak. valgrind.supp covers exactly two things: the measurement of the
-# memory routines, which times copies of bytes the allocator delivered
-# without writing them first, and glibc's vectorised wmemcmp over-read. Test binaries that replace operator new keep
+# no leak. valgrind.supp covers exactly three things: the measurement of
+# the memory routines, which times copies of bytes the allocator delivered
+# without writing them first; glibc's vectorised wmemcmp over-read; and the
+# waitable objects' late wake-ups, which name a waiter's or an object's
+# address after it may be gone. Test binaries that replace operator new keep
 # their replacement (nouserintercepts); valgrind still sees its malloc calls.
 set -eu
 source "$(dirname "$0")/../lib.sh"
