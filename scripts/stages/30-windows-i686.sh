@@ -24,7 +24,11 @@ kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-i386
 prefix="$build/wine-prefix"
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
 "$KELVO_ROOT/cmake/wine-run.sh" "$prefix"
-kelvo_preset_ctest windows-i686
+# A test that fails is run once more before the stage fails: under Wine on
+# a loaded machine a test program now and then dies in Wine itself
+# (StartUpRegistrationTest once in about forty runs beside seven others,
+# never alone). A fault of ours that fails twice in a row still fails.
+kelvo_preset_ctest windows-i686 --repeat until-pass:2
 
 # The static archive (a program that asks for no shared libraries gets it,
 # tests/embed): it builds for Windows too, its program loads no
