@@ -25,9 +25,11 @@ prefix="$build/wine-prefix"
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
 "$KELVO_ROOT/cmake/wine-run.sh" "$prefix"
 # A test that fails is run once more before the stage fails: under Wine on
-# a loaded machine a test program now and then dies in Wine itself
-# (StartUpRegistrationTest once in about forty runs beside seven others,
-# never alone). A fault of ours that fails twice in a row still fails.
+# a loaded machine a test program now and then dies with a segmentation
+# fault (StartUpRegistrationTest.WhereNoRowRunsEverySlotStaysAsItWas, on
+# i686, 3 times in about 130 runs beside seven other tests, never in 60 runs
+# alone; the cause is not found yet). A fault that fails twice in a row
+# still fails the stage.
 kelvo_preset_ctest windows-i686 --repeat until-pass:2
 
 # The static archive (a program that asks for no shared libraries gets it,
