@@ -42,16 +42,15 @@
 //      and the thread's announcement, if any, withdrawn in that same unlock.
 //   W3 A wait on several objects makes W1 and W2 on each in index order, and
 //      stops at the first that it takes or that finds it claimed.
-//   W4 Queued everywhere, the thread spins on its own `state` for the spin
-//      budget of its (first) object (SpinBudget, at most kSpinNs), then sets
-//      kSleeping and sleeps on it until its deadline (AwaitGrant).
+//   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs,
+//      then sets kSleeping and sleeps on it until its deadline (AwaitGrant).
 //      The deadline counts from the first look that did not end the wait.
-//   W4' The spinner (SpinOnWord) spins on the word for the object's spin
-//      budget. When it sees kReserved it clears kSpinner and kReserved in
-//      one fetch_and and has succeeded. When its deadline passes or its spin is
-//      spent it takes the lock and decides there: a signal reserved meanwhile
-//      is taken as above, in the unlock; at the deadline it clears kSpinner in
-//      the unlock and times out; else it enters as W2 (queueing, kSpinner
+//   W4' The spinner (SpinOnWord) spins on the word for kSpinNs. When it sees
+//      kReserved it clears kSpinner and kReserved in one fetch_and and has
+//      succeeded. When its deadline passes or its spin is spent it takes the
+//      lock and decides there: a signal reserved meanwhile is taken as
+//      above, in the unlock; at the deadline it clears kSpinner in the
+//      unlock and times out; else it enters as W2 (queueing, kSpinner
 //      withdrawn in the unlock) and from then on only sleeps, as W4.
 //   W5 Timeout (TimeOut): a wait on one object takes the lock and, if its node
 //      is still queued, unlinks it (clearing kQueued when the queue empties)
@@ -197,13 +196,8 @@ constexpr std::uint32_t kWaitNotSignalled = 0x102;
 // round trips to sleep to double their mean time, idle and beside busy
 // loops; 8 and 16 us did equally well. The clock is read every
 // kSpinPausesPerCheck pauses (a pause is 10 to 150 cycles, by processor).
-constexpr std::int32_t kSpinNs = 8000;
+constexpr std::int64_t kSpinNs = 8000;
 constexpr int kSpinPausesPerCheck = 16;
-// The least spin budget above none (a budget of none still spins
-// kSpinPausesPerCheck pauses), and how often a wait on an object whose
-// budget is short spins the whole kSpinNs to see whether that pays again.
-constexpr std::int32_t kLeastSpinNs = 250;
-constexpr std::uint32_t kProbeEvery = 16;
 // Pauses before a thread sleeps on a held lock; its holders keep it for a
 // few dozen instructions.
 constexpr int kLockSpins = 64;
@@ -266,9 +260,6 @@ struct KernelObject {
   std::uint32_t maximum;  // semaphores only
   WaitNode* head;         // guarded by the lock
   WaitNode* tail;
-  // How long waits on this object spin (SpinBudget); relaxed, a hint only.
-  std::atomic<std::int32_t> spinNs;
-  std::atomic<std::uint32_t> shortSpins;
 };
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
@@ -747,67 +738,16 @@ inline std::int64_t Between(const struct timespec& from,
          (to.tv_nsec - from.tv_nsec);
 }
 
-// How long the waits on one object spin before they sleep, from what the
-// spins of recent waits on it saw: a spin that ended its wait doubles the
-// budget, up to kSpinNs; one spent in full halves it, down to none. Idle,
-// the partner of a wait answers while it spins and the budget stays whole
-// (one load of the record's line). Beside busy loops, or with more running
-// threads than processors, the partner seldom runs meanwhile: the spin then
-// takes the processor from it, and the scheduler counts it against the
-// spinning thread when it wakes. Every kProbeEvery-th wait on an object
-// with a short budget spins the whole kSpinNs; when that pays, the budget
-// is whole again, so that two threads that both went to sleeping find back
-// to spinning. The budget is written only when it changes.
-class SpinBudget {
- public:
-  explicit SpinBudget(KernelObject* object) : object_(object) {
-    ns_ = object->spinNs.load(std::memory_order_relaxed);
-    if (ns_ < kSpinNs) {
-      const std::uint32_t seen =
-          object->shortSpins.load(std::memory_order_relaxed) + 1;
-      object->shortSpins.store(seen, std::memory_order_relaxed);
-      if (seen % kProbeEvery == 0) {
-        probe_ = true;
-        ns_ = kSpinNs;
-      }
-    }
-  }
-  std::int32_t Ns() const { return ns_; }
-  void Paid() {
-    if (ns_ == kSpinNs && !probe_) return;
-    const std::int32_t doubled =
-        ns_ < kLeastSpinNs / 2 ? kLeastSpinNs : ns_ * 2;
-    Store(probe_ || doubled > kSpinNs ? kSpinNs : doubled);
-  }
-  void Spent() { Store(ns_ / 2 < kLeastSpinNs ? 0 : ns_ / 2); }
-
- private:
-  void Store(std::int32_t ns) {
-    if (object_->spinNs.load(std::memory_order_relaxed) != ns) {
-      object_->spinNs.store(ns, std::memory_order_relaxed);
-    }
-  }
-  KernelObject* object_;
-  std::int32_t ns_;
-  bool probe_ = false;
-};
-
 // Spins until `done()` holds (true), the deadline passes (false), or for
-// the budget (false; never with `done()` false past the deadline). The
-// clock is first read after kSpinPausesPerCheck pauses, where the budget
-// begins to count: most hand-offs between two running threads arrive
-// before that.
+// about kSpinNs (false; never with `done()` false past the deadline). The
+// clock is first read after kSpinPausesPerCheck pauses: most hand-offs
+// between two running threads arrive before that.
 template <typename Done>
-bool SpinUntil(Done done, const struct timespec* deadline, SpinBudget& budget,
-               bool& expired) {
-  const std::int64_t spinNs = budget.Ns();
+bool SpinUntil(Done done, const struct timespec* deadline, bool& expired) {
   struct timespec start = timespec();
   for (bool first = true;; first = false) {
     for (int i = 0; i < kSpinPausesPerCheck; ++i) {
-      if (done()) {
-        budget.Paid();
-        return true;
-      }
+      if (done()) return true;
       CpuRelax();
     }
     const struct timespec now = MonotonicNow();
@@ -817,12 +757,9 @@ bool SpinUntil(Done done, const struct timespec* deadline, SpinBudget& budget,
     }
     if (first) {
       start = now;
-      if (spinNs != 0) continue;
-    } else if (Between(start, now) < spinNs) {
-      continue;
+    } else if (Between(start, now) >= kSpinNs) {
+      return false;
     }
-    budget.Spent();
-    return false;
   }
 }
 
@@ -834,14 +771,14 @@ enum class Spun { kTook, kTimedOut, kQueued };
 // (I10): it takes a signal reserved meanwhile, gives up its bit and times
 // out, or queues its node as any waiter (Enter) and then only sleeps.
 Spun SpinOnWord(KernelObject* object, Kind kind, WaitNode* node,
-                const struct timespec* deadline, SpinBudget& budget) {
+                const struct timespec* deadline) {
   bool expired = false;
   if (SpinUntil(
           [object] {
             return (object->word.load(std::memory_order_relaxed) & kReserved) !=
                    0;
           },
-          deadline, budget, expired)) {
+          deadline, expired)) {
     // Only the spinner clears these bits once its signal is reserved (I9);
     // acquire pairs with the release of the Set or Release that reserved.
     object->word.fetch_and(~(kSpinner | kReserved), std::memory_order_acquire);
@@ -865,8 +802,7 @@ Spun SpinOnWord(KernelObject* object, Kind kind, WaitNode* node,
 // W4: true once granted; false when the deadline passed first (never with
 // `deadline` null). A waiter that spun on the word already (`spin` false)
 // only sleeps.
-bool AwaitGrant(Waiter* waiter, const struct timespec* deadline, bool spin,
-                SpinBudget& budget) {
+bool AwaitGrant(Waiter* waiter, const struct timespec* deadline, bool spin) {
   std::atomic<std::uint32_t>& state = waiter->state;
   bool expired = false;
   if (spin && SpinUntil(
@@ -874,7 +810,7 @@ bool AwaitGrant(Waiter* waiter, const struct timespec* deadline, bool spin,
                     return (state.load(std::memory_order_acquire) & kGranted) !=
                            0;
                   },
-                  deadline, budget, expired)) {
+                  deadline, expired)) {
     return true;
   }
   if (expired) return false;
@@ -932,7 +868,6 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
   std::uint32_t entered = 0;  // objects[0..entered) hold a node
   bool claimed = false;       // by an earlier object, while entering
   bool spinning = true;       // false once the wait spun as the spinner
-  SpinBudget budget(objects[0]);
   for (; entered < count; ++entered) {
     KernelObject* object = objects[entered];
     const Kind kind = object->kind;
@@ -949,7 +884,7 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
       const WaitingHook hook = waitingHook.load(std::memory_order_relaxed);
       if (hook != nullptr) hook();
       const Spun spun =
-          SpinOnWord(object, kind, node, timed ? &deadline : nullptr, budget);
+          SpinOnWord(object, kind, node, timed ? &deadline : nullptr);
       if (spun == Spun::kTook) return kWaitSignalled;
       if (spun == Spun::kTimedOut) return kWaitNotSignalled;
       spinning = false;
@@ -976,13 +911,12 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
 
   bool granted = false;
   if (!claimed) {
-    granted =
-        AwaitGrant(&waiter, timed ? &deadline : nullptr, spinning, budget);
+    granted = AwaitGrant(&waiter, timed ? &deadline : nullptr, spinning);
     if (!granted && TimeOut(objects, nodes, entered, &waiter)) {
       return kWaitNotSignalled;
     }
   }
-  if (!granted) (void)AwaitGrant(&waiter, nullptr, true, budget);
+  if (!granted) (void)AwaitGrant(&waiter, nullptr, true);
   if (count == 1) return kWaitSignalled;
   const std::uint32_t index = waiter.claim.load(std::memory_order_relaxed) - 1;
   Leave(objects, nodes, entered, index);
@@ -1005,8 +939,6 @@ KernelHandle Create(Kind kind, std::uint32_t count, std::uint32_t maximum) {
   object->maximum = maximum;
   object->head = nullptr;
   object->tail = nullptr;
-  object->spinNs.store(kSpinNs, std::memory_order_relaxed);
-  object->shortSpins.store(0, std::memory_order_relaxed);
   return object;
 }
 
