@@ -17,7 +17,10 @@
 #include <KelvoBaseLib/Export.h>
 #include <KelvoBaseLib/Result.h>
 
-#if !defined(_WIN32) && defined(__GNUC__) && !KELVOBASELIB_HAS_CALLER_INLINE
+#include "platform/Config.h"
+
+#if !KELVOBASELIB_PLATFORM_WIN32 && defined(__GNUC__) && \
+    !KELVOBASELIB_HAS_CALLER_INLINE
 #undef KELVOBASELIB_CALLER_INLINE
 #define KELVOBASELIB_CALLER_INLINE inline __attribute__((gnu_inline))
 #include <KelvoBaseLib/internal/ResultInline.h>
