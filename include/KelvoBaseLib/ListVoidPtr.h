@@ -51,6 +51,14 @@
 
 #include <cstdint>
 
+// Marks the growth path cold, where the compiler knows the attribute. Only
+// layout: the declaration and its symbol stay what they were.
+#if defined(__GNUC__)
+#define KELVOBASELIB_LIST_COLD __attribute__((cold))
+#else
+#define KELVOBASELIB_LIST_COLD
+#endif
+
 namespace KelvoBaseLib {
 
 // Test-only access to the ring's layout (head index, capacity, storage).
@@ -95,8 +103,11 @@ class KELVOBASELIB_API ListVoidPtr {
   Result IncreaseSize() noexcept;
   // The pushes' path when the list is full: grows, then finishes the push
   // (at the front when `atFront`). Out of line, so that the pushes stay
-  // small enough to inline everywhere.
-  Result GrowAndPush(void* item, bool atFront) noexcept;
+  // small enough to inline everywhere, and cold, so that a caller's loop
+  // keeps the push that does not grow on its straight path: without it GCC
+  // put the end of a caller's loop behind the call and its Result, one
+  // taken jump more per push (a tenth of a checked queue loop's speed).
+  KELVOBASELIB_LIST_COLD Result GrowAndPush(void* item, bool atFront) noexcept;
 
   std::uint32_t count_;     // items held
   std::uint32_t head_;      // slot of position 0; 0 while there is no storage
@@ -105,6 +116,8 @@ class KELVOBASELIB_API ListVoidPtr {
 };
 
 }  // namespace KelvoBaseLib
+
+#undef KELVOBASELIB_LIST_COLD
 
 #if KELVOBASELIB_HAS_CALLER_INLINE
 #include <KelvoBaseLib/internal/ListVoidPtrInline.h>

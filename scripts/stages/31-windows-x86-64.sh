@@ -22,10 +22,6 @@ kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-x86-64
 prefix="$build/wine-prefix"
 trap 'WINEPREFIX="$prefix" WINEARCH=win64 wineserver -k 2>/dev/null || true' EXIT
 "$KELVO_ROOT/cmake/wine-run.sh" win64 "$prefix"
-# A test that fails is run once more before the stage fails: under Wine on
-# a loaded machine a test program now and then dies with a segmentation
-# fault (StartUpRegistrationTest.WhereNoRowRunsEverySlotStaysAsItWas, on
-# i686, 3 times in about 130 runs beside seven other tests, never in 60 runs
-# alone; the cause is not found yet). A fault that fails twice in a row
-# still fails the stage.
-kelvo_preset_ctest windows-x86-64 --repeat until-pass:2
+# No second run here: the exit crash the i686 stage runs a failed test again
+# for is 32-bit Wine's, and never seen under 64-bit Wine.
+kelvo_preset_ctest windows-x86-64

@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "result/ResultInLibrary.h"
+
 namespace KelvoBaseLib {
 namespace {
 

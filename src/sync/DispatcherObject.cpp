@@ -3,6 +3,8 @@
 
 #include "platform/Platform.h"
 #include "platform/ThreadSanitizer.h"
+// The statuses of Set and of the waits are built inline, not by a call.
+#include "result/ResultInLibrary.h"
 
 namespace KelvoBaseLib {
 namespace {

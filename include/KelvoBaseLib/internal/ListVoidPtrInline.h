@@ -26,7 +26,9 @@ KELVOBASELIB_CALLER_INLINE_BEGIN
 // branch for a plain hint and lays a probability out badly. The pushes'
 // test for room takes the plain hint on both: with the probability GCC -O3
 // laid the path that does not grow out of the loop, and a caller that tests
-// the returned Result ran at two thirds of std::deque.
+// the returned Result ran at two thirds of std::deque. What keeps that path
+// in the loop is GrowAndPush's cold attribute (ListVoidPtr.h): the call and
+// the Result it returns go to the caller's cold part.
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 9
 #define KELVOBASELIB_LIST_RARELY(condition) \
   __builtin_expect_with_probability((condition), 0, 0.001)
