@@ -79,10 +79,10 @@
 //      involved is waiting when the signal is handed over, and none that
 //      begins after the Set or Release returned can have it.
 //   S2 Manual-reset Set (ReleaseAll): under the lock claim every queued node
-//      and unlink them all, reserve for the spinner in the unlock, grant each
-//      claimed one. The event is
-//      signalled in that unlock only when no thread is announced; otherwise
-//      as S1, the signaller waits for them to queue and releases them too.
+//      and unlink them all, reserve for a spinner without kReserved in the
+//      unlock, grant each claimed one. The event is signalled in that unlock
+//      only when no thread is announced; otherwise as S1, the signaller waits
+//      for them to queue and releases them too.
 //   S3 Reset (ResetEventObject) clears kSignalled and nothing else: a
 //      spinner released by a Set stays released (kReserved).
 //   S4 Grant: set kGranted (release), then wake the thread if kSleeping was
@@ -103,9 +103,10 @@
 //   I2 kQueued, a thread announced or a spinner without kReserved implies not
 //      signalled and a count of 0. (Enter queues only what is not
 //      available; FirstLook announces and sets kSpinner only on what is not
-//      available; Signal, SignalThroughLock and ReleaseAll signal the word
-//      only in a compare-and-swap that finds nothing queued, nobody
-//      announced and no spinner without its reserved signal.)
+//      available; Signal and ReleaseAll signal the word only in a
+//      compare-and-swap that finds nothing queued, nobody announced and no
+//      spinner without its reserved signal; SignalThroughLock decides on the
+//      word its Lock returned, which I10 keeps true until its unlock.)
 //   I3 The signal and the count change only in a compare-and-swap that finds
 //      the lock free, or by the lock holder; Reset alone clears kSignalled at
 //      any time. So a holder that sees the object available may take it in
@@ -141,11 +142,13 @@
 //   I9 kReserved implies kSpinner, and only the spinner clears kReserved,
 //      which then succeeds. (Signal, SignalThroughLock, ReleaseAll set it;
 //      SpinOnWord clears it.)
-//   I10 kSpinner without kReserved is cleared only by its spinner, under the
-//      lock: while any thread holds the lock, kSpinner and kReserved change
-//      only by the spinner taking a reserved signal, so a holder that saw a
-//      spinner without its signal may reserve for it in its unlock.
-//      (SpinOnWord; SignalThroughLock and ReleaseAll rely on it.)
+//   I10 kSpinner is set only with the lock free, and without kReserved it
+//      is cleared only by its spinner, under the lock: while any thread holds
+//      the lock, kSpinner and kReserved change only by the spinner taking a
+//      reserved signal. So a holder that saw a spinner without its signal may
+//      reserve for it in its unlock, and one that saw none may signal the
+//      word there. (FirstLook, SpinOnWord; SignalThroughLock and ReleaseAll
+//      rely on it.)
 //
 // Orderings (each release with the acquire that pairs with it):
 //   O1 Signal's compare-and-swap into the word (release) with the take of a
