@@ -109,6 +109,8 @@
 #define QD 4      /* kQueued */
 #define SG 8      /* kSignalled */
 #define AS 16     /* kAnnounceSleepers */
+#define SP 32     /* kSpinner */
+#define RV 64     /* kReserved */
 #define UNLOCKED(w) ((w) & (255 - LK - LS - AS))   /* Unlocked() */
 
 /* A Waiter's `state`. */
@@ -145,6 +147,7 @@ byte wcount[NT];      /* Waiter::count */
 byte fw[NT];          /* the futex address a thread sleeps on, 0: none */
 /* Ghosts. */
 bool alive[NO];       /* the record exists */
+byte spn[NO];         /* 1 + the thread that is the object's spinner, 0: none */
 bool inwait[NT];      /* the thread is inside a wait: its nodes exist */
 bool done[NT];        /* the thread returned from its program */
 bool wt[NN];          /* the node is waiting: its first look found nothing */
@@ -168,9 +171,15 @@ byte bef[NT];         /* nodes waiting on the object when a Signal began */
 /* A waiting, undecided node's object is not available (I2 seen from the
  * waits, covering announced threads as well as queued ones). */
 #define NODE_OK(n) (!wt[n] || rs[OWNER(n)] || !AVAIL(nob[n]))
+/* kSpinner is set exactly while a thread is the object's spinner, kReserved
+ * only beside it and only once that spinner's wait is decided (I9); an
+ * unreserved spinner's wait is undecided, so NODE_OK covers it (I2'). */
+#define SPIN_OK(o) (((lw[o] & SP) != 0) == (spn[o] != 0) && \
+                    ((lw[o] & RV) == 0 || (spn[o] != 0 && rs[spn[o] - 1])) && \
+                    ((lw[o] & (SP | RV)) != SP || !rs[spn[o] - 1]))
 #define WAITING_OK (NODE_OK(0) && NODE_OK(1) && NODE_OK(2) && NODE_OK(3) && \
                     NODE_OK(4) && NODE_OK(5) && cnt[0] <= maxc[0] && \
-                    cnt[1] <= maxc[1])
+                    cnt[1] <= maxc[1] && SPIN_OK(0) && SPIN_OK(1))
 ltl waiting { [] WAITING_OK }
 
 /* Queued(): whether node n is in object o's queue. */
@@ -268,8 +277,9 @@ inline Signalled(o) {
   fi
 }
 
-/* Lock(): returns with the lock held and `av` = Available() of the word it
- * took the lock in. */
+/* Lock(): returns with the lock held, `av` = Available() of the word it
+ * took the lock in and `sw` = that word's kSpinner and kReserved (the word
+ * that Lock() returns, on which the holder decides). */
 inline Lock(me, o) {
   mark = 0;
   do
@@ -278,6 +288,7 @@ inline Lock(me, o) {
        assert(alive[o]);
        lw[o] = lw[o] | LK | (mark -> LS : 0);
        av = AVAIL(o);
+       sw = lw[o] & (SP | RV);
        mark = 0
      };
      break
@@ -394,10 +405,40 @@ inline WaitForAnnounced(me, o) {
   od
 }
 
-/* SetEventObject, ReleaseSemaphoreObject: Signal() (S1), the CAS with the
- * lock free and nothing queued or announced, else SignalThroughLock() (S1,
- * S2), which loops: Lock, hand off or signal, unlock, and while threads are
- * announced WaitForAnnounced and Lock again. */
+/* UnreservedSpinner(): the object has a spinner whose signal is not yet
+ * reserved. */
+#define UNRESERVED(w) (((w) & (SP | RV)) == SP)
+
+/* W5', I10: while a thread holds the lock, whether the object has an
+ * unreserved spinner does not change, so a holder may decide on the word
+ * its Lock returned (`sw`). -DNO_LOCK_VIEW_CHECK leaves the check out, to
+ * see what a fault that breaks it breaks further. */
+#if NO_LOCK_VIEW_CHECK
+#define LOCK_VIEW_OK(o) skip
+#else
+#define LOCK_VIEW_OK(o) assert(UNRESERVED(sw) == UNRESERVED(lw[o]))
+#endif
+
+/* Reserved() without the kSignalled of a manual-reset Set: kReserved gives
+ * the signal to the spinner, which is decided from here on (I9); a
+ * semaphore's release is counted as the spinner's. */
+inline Reserve(o) {
+  assert(spn[o] != 0 && UNRESERVED(lw[o]));
+  assert(inwait[spn[o] - 1] && !rs[spn[o] - 1]);
+  lw[o] = lw[o] | RV;
+  takes[spn[o] - 1]++;
+  rs[spn[o] - 1] = 1;
+  if
+  :: kind[o] == K_SEM -> rel[o]++
+  :: else -> skip
+  fi
+}
+
+/* SetEventObject, ReleaseSemaphoreObject: Signal() (S1, S1'), the CAS with
+ * the lock free and nothing queued or announced, which reserves for an
+ * unreserved spinner or else signals the word; else SignalThroughLock() (S1,
+ * S1', S2), which loops: Lock, reserve, hand off or signal, unlock, and while
+ * threads are announced WaitForAnnounced and Lock again. */
 inline Signal(me, o) {
   eff = 0;
   fin = 0;
@@ -413,7 +454,16 @@ inline Signal(me, o) {
     :: (lw[o] & (LK | QD)) == 0 && an[o] == 0 ->
 #endif
        if
-       :: kind[o] == K_SEM && cnt[o] >= maxc[o] -> ret = 0
+#if !FAULT_SIGNAL_IGNORES_SPINNER
+       :: UNRESERVED(lw[o]) ->   /* Reserved(): manual-reset also signalled */
+          Reserve(o);
+          if
+          :: kind[o] == K_MANUAL -> lw[o] = lw[o] | SG
+          :: else -> skip
+          fi;
+          eff++; ret = 1
+#endif
+       :: !UNRESERVED(lw[o]) && kind[o] == K_SEM && cnt[o] >= maxc[o] -> ret = 0
        :: else -> Signalled(o); eff++; ret = 1
        fi;
        fin = 1
@@ -429,6 +479,7 @@ inline Signal(me, o) {
         atomic {   /* ReleaseAll (S2): PopClaimed until none, then the
                       unlocking CAS, signalling only with nobody announced */
           assert(alive[o]);
+          LOCK_VIEW_OK(o);
           released = 0;
           PopClaimed(me, o, 0);
           do
@@ -437,6 +488,13 @@ inline Signal(me, o) {
           od;
           old = lw[o];
           oa = an[o];
+#if !FAULT_RELEASE_ALL_SKIPS_SPINNER
+          if   /* the unlock reserves for an unreserved spinner (S2') */
+          :: UNRESERVED(lw[o]) -> Reserve(o)
+          :: else -> skip
+          fi;
+#endif
+          sw = 0;
           lw[o] = lw[o] & (255 - QD);
 #if FAULT_SIGNAL_IGNORES_ANNOUNCED
           oa = 0;
@@ -466,10 +524,18 @@ inline Signal(me, o) {
         n = 0;
         released = 0
      :: else ->
-        atomic {   /* SignalThroughLock: PopClaimed, then the unlocking CAS */
+        atomic {   /* SignalThroughLock: reserve for an unreserved spinner
+                      (S1', decided on the word Lock returned), or
+                      PopClaimed; then the unlocking CAS */
           assert(alive[o]);
+          LOCK_VIEW_OK(o);
+          got = NONE;
+          if
+          :: UNRESERVED(sw) -> Reserve(o); eff++; ret = 1; fin = 1
+          :: else ->
 #if FAULT_GRANT_BEFORE_UNLINK
-          PopClaimed(me, o, 1)
+             PopClaimed(me, o, 1)
+          fi
         };
         if
         :: got != NONE -> Grant(got)   /* the grant before the unlink */
@@ -482,18 +548,21 @@ inline Signal(me, o) {
           :: else -> skip
           fi;
 #else
-          PopClaimed(me, o, 0);
+             PopClaimed(me, o, 0)
+          fi;
 #endif
+          sw = 0;
           old = lw[o];
           oa = an[o];
           if
-          :: got != NONE ->   /* QueueFlag{head == nullptr} */
+          :: fin -> skip   /* reserved: the unlock sets kReserved only */
+          :: !fin && got != NONE ->   /* QueueFlag{head == nullptr} */
              if :: ql[o] == 0 -> lw[o] = lw[o] & (255 - QD)
                 :: else -> skip fi;
              if :: kind[o] == K_SEM -> rel[o]++
                 :: else -> skip fi;
              eff++; ret = 1; fin = 1
-          :: got == NONE && kind[o] == K_SEM && cnt[o] >= maxc[o] ->
+          :: !fin && got == NONE && kind[o] == K_SEM && cnt[o] >= maxc[o] ->
              lw[o] = lw[o] & (255 - QD);   /* QueueFlag{true}: refused */
              ret = 0; fin = 1
           :: else ->   /* signalled only with nobody announced */
@@ -566,6 +635,7 @@ inline Leave(me, kept) {
           :: else -> skip
           fi;
           old = lw[o];
+          sw = 0;
           lw[o] = UNLOCKED(lw[o])
         };
         WakeLock(o, old);
@@ -628,6 +698,82 @@ inline AwaitGrant(me, tm) {
   od
 }
 
+/* FirstLook (W1'): a wait on this one object (`maySpin`; every Block here
+ * has a timeout other than 0) that finds the object not available, the lock
+ * free, nothing queued, no spinner and nobody announced becomes the
+ * object's spinner in its CAS. */
+#if FAULT_SPINNER_WITHOUT_LOCK_CHECK
+#define SPINS(o, count) ((count) == 1 && (lw[o] & SP) == 0 && an[o] == 0)
+#else
+#define SPINS(o, count) ((count) == 1 && (lw[o] & (LK | QD | SP)) == 0 && \
+                         an[o] == 0)
+#endif
+
+/* Whether the spinner, under the lock, takes a signal reserved for it: on
+ * its deadline (W5') and when its spin is spent (W4') alike. */
+#if FAULT_SPINNER_TIMEOUT_DROPS_RESERVED
+#define TAKES_RESERVED (!expired)
+#elif FAULT_SPINNER_QUEUES_OVER_RESERVED
+#define TAKES_RESERVED (expired)
+#else
+#define TAKES_RESERVED 1
+#endif
+
+/* SpinOnWord() (W4', W5'): the spinner spins on the word (SpinUntil) until
+ * it sees kReserved, its deadline passes, or its spin is spent; the last two
+ * decide under the lock, on the word Lock returned: a reserved signal is
+ * taken, else the wait times out, or queues as any waiter (Enter) and then
+ * only sleeps (AwaitGrant after Block's loop, `entered` 1). Sets `res` to 0
+ * or TIMEOUT, or leaves it NONE once queued. */
+inline SpinOnWord(me, o, tm) {
+  do
+  :: atomic {   /* SpinUntil: the load that sees kReserved; SpinOnWord: the
+                   fetch_and(~(kSpinner | kReserved)) (I9: only the spinner
+                   clears them, so the two are one step) */
+       (lw[o] & RV) != 0 ->
+       assert(alive[o] && spn[o] == me + 1);
+       lw[o] = lw[o] & (255 - SP - RV);
+       spn[o] = 0;
+       res = 0
+     };
+     break
+  :: tm == T_TIMED -> expired = 1; break   /* SpinUntil: the deadline */
+  :: true -> break                         /* SpinUntil: the spin is spent */
+  od;
+  if
+  :: res == NONE ->
+     Lock(me, o);
+     atomic {   /* SpinOnWord: kReserved, the timeout or Enter, in the
+                   unlocking CAS that clears kSpinner (and kReserved) */
+       assert(alive[o] && spn[o] == me + 1);
+#if !NO_LOCK_VIEW_CHECK
+       assert((sw & RV) == (lw[o] & RV));
+#endif
+       if
+       :: (sw & RV) != 0 && TAKES_RESERVED -> res = 0
+       :: else ->
+          if
+          :: expired -> rs[me] = 1; res = TIMEOUT
+          :: !expired && av -> Take(o, me); res = 0   /* Enter: kTook */
+          :: !expired && !av ->                        /* Enter: kQueued */
+             Append(o, me * NI);
+             lw[o] = lw[o] | QD;
+             entered = 1
+          fi
+       fi;
+       lw[o] = lw[o] & (255 - SP - RV);
+       spn[o] = 0;
+       sw = 0;
+       old = lw[o];
+       lw[o] = UNLOCKED(lw[o])
+     };
+     WakeLock(o, old);
+     old = 0;
+     expired = 0
+  :: else -> skip
+  fi
+}
+
 /* WaitForObject, WaitForAnyObject with a timeout: Block() (W1 to W6) on
  * objects o0 (and o1 when `count` is 2). */
 inline Block(me, o0, o1, count, tm) {
@@ -654,12 +800,18 @@ inline Block(me, o0, o1, count, tm) {
           look = 3            /* kBusy */
        :: else ->
           if
-          :: (lw[o] & LK) == 0 ->
+          :: SPINS(o, count) ->
+             assert(!AVAIL(o));
+             lw[o] = lw[o] | SP;
+             spn[o] = me + 1;
+             wt[me * NI] = 1;
+             look = 4         /* kSpinning */
+          :: !SPINS(o, count) && (lw[o] & LK) == 0 ->
              lw[o] = lw[o] | LK;
              av = AVAIL(o);
              wt[me * NI + entered] = !av;
              look = 1         /* kLocked */
-          :: else ->
+          :: !SPINS(o, count) && (lw[o] & LK) != 0 ->
              an[o]++;
              wt[me * NI + entered] = 1;
              look = 2         /* kAnnounced */
@@ -668,6 +820,7 @@ inline Block(me, o0, o1, count, tm) {
      };
      if
      :: look == 0 -> res = 0; break
+     :: look == 4 -> SpinOnWord(me, o, tm); break   /* Block: kSpinning */
      :: else -> skip
      fi;
      if
@@ -700,6 +853,7 @@ inline Block(me, o0, o1, count, tm) {
           :: else -> skip
           fi;
           old = lw[o];
+          sw = 0;
           lw[o] = UNLOCKED(lw[o])
         };
 #if FAULT_TAKE_WITHOUT_WAKE
@@ -722,6 +876,7 @@ inline Block(me, o0, o1, count, tm) {
           :: else -> skip
           fi;
           old = lw[o];
+          sw = 0;
           lw[o] = UNLOCKED(lw[o] | QD)
         };
         WakeLock(o, old);
@@ -760,6 +915,7 @@ inline Block(me, o0, o1, count, tm) {
           :: else -> skip
           fi;
           old = lw[o];
+          sw = 0;
           lw[o] = UNLOCKED(lw[o])
         };
         WakeLock(o, old);
@@ -824,6 +980,7 @@ inline Test(me, o0) {
        :: else -> res = TIMEOUT
        fi;
        old = lw[o];
+       sw = 0;
        lw[o] = UNLOCKED(lw[o])
      };
      WakeLock(o, old);
@@ -837,7 +994,8 @@ inline Test(me, o0) {
 
 #define LOCALS \
   byte o, n, j, entered, res, look, got, released, old, oa, ew, ea, gold; \
-  bool mark, av, ok, claimed, granted, eff, fin, ret
+  byte sw; \
+  bool mark, av, ok, claimed, granted, eff, fin, ret, expired
 
 /* ---- the end state ----------------------------------------------------- */
 
