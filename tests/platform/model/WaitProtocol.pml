@@ -2,7 +2,7 @@
 /*
  * A model of the wait protocol of src/platform/linux/KernelObjects.cpp, for
  * Spin. Every step names the function of KernelObjects.cpp it stands for and
- * the step (W1..W6, S1..S5) or invariant (I1..I8) of the protocol comment at
+ * the step (W1..W6, W4', S1..S5) or invariant (I1..I10) of the protocol comment at
  * the top of that file. A change of the protocol changes this model too.
  *
  * Run: check_model.sh beside this file (the model stage runs it), or by hand
@@ -14,8 +14,17 @@
  *
  * What is modelled:
  *   - a record: the low half of the state word as flag bits (kLocked,
- *     kLockSleepers, kQueued, kSignalled, kAnnounceSleepers) and the
- *     announced count, the semaphore count and maximum, the FIFO queue;
+ *     kLockSleepers, kQueued, kSignalled, kAnnounceSleepers, kSpinner,
+ *     kReserved) and the announced count, the semaphore count and maximum,
+ *     the FIFO queue;
+ *   - the spinner (W1, W4'): a single wait whose first look finds the object
+ *     not available, the lock free, nothing queued, no spinner and nobody
+ *     announced sets kSpinner in that CAS; it then takes a reserved signal
+ *     (SpinOnWord's fetch_and), or at its deadline or once its spin is spent
+ *     locks and decides there (a reserved signal, else TIMEOUT, or Enter and
+ *     queue, then AwaitGrant as any queued waiter). Signal's CAS, and
+ *     SignalThroughLock and ReleaseAll in their unlock, reserve for a
+ *     spinner without kReserved (S1, S2); Reset leaves kReserved (S3);
  *   - a wait: the Waiter (`state`, `claim`, `count`) and one WaitNode per
  *     object, its place in that object's queue (Queued() looks it up);
  *   - futexes: a FutexWait compares the word and sleeps in one step; a
@@ -33,20 +42,30 @@
  * own work that touches only data guarded by the lock or words that no other
  * thread reads at that time, ending in such an instruction: those runs
  * commute with every other thread's steps, so joining them loses no
- * behaviour. Memory is sequentially consistent: the orderings (O1..O4) are
- * not checked here but by TSan and the stress tests.
+ * behaviour. A holder that decides on the spinner from the word its Lock
+ * returned does so here too (`sw`), and the model asserts that the word
+ * still says the same in the unlock (I10), which is what makes joining
+ * sound. The spinner's load that sees kReserved and its fetch_and are one
+ * step: only the spinner clears kReserved (I9), so nothing between them
+ * sees another word. Memory is sequentially consistent: the orderings
+ * (O1..O4) are not checked here but by TSan and the stress tests.
  *
  * Checked (an assertion, a never claim, or the end state):
  *   - no lost signal: a Set or Release that returns success has exactly one
- *     effect (a waiter claimed, or the word signalled); a waiter that returns
- *     success was satisfied by exactly one object, one that times out by
- *     none; a semaphore's count plus the waits it satisfied equals its
- *     initial count plus its successful releases;
+ *     effect (a waiter claimed, the spinner reserved for, or the word
+ *     signalled); a waiter that returns success was satisfied by exactly one
+ *     object, one that times out by none (so a reserved signal is taken
+ *     exactly once, by its spinner); a semaphore's count plus the waits it
+ *     satisfied equals its initial count plus its successful releases;
  *   - no signal to a later wait, no thread left blocked while its object is
  *     signalled: a thread is waiting on an object from its first look that
- *     found nothing; while a wait is waiting and undecided the object is not
- *     available (ltl `waiting`); so no Set or Release passes it over for the
+ *     found nothing; while a wait is waiting and undecided (an unreserved
+ *     spinner too; a reserved one is decided) the object is not available
+ *     (ltl `waiting`, I2); so no Set or Release passes it over for the
  *     word, from which a later wait could take it;
+ *   - kSpinner is set exactly while a thread spins on the object, kReserved
+ *     only beside it once its wait is decided (ltl `waiting`, I9), and a
+ *     lock holder's view of the spinner holds until its unlock (I10);
  *   - counts never above the maximum (ltl `waiting` and Signal);
  *   - at the end every thread has returned, or sleeps in an infinite wait
  *     that no object has satisfied, queued on each of its objects;
@@ -76,6 +95,27 @@
  *                                  without claiming the wait
  *   FAULT_POP_DROPS_SIGNAL         PopClaimed gives up at the first node whose
  *                                  wait is claimed elsewhere
+ *   FAULT_SIGNAL_IGNORES_SPINNER   Signal's CAS signals the word while a
+ *                                  spinner has no reserved signal
+ *   FAULT_SPINNER_TIMEOUT_DROPS_RESERVED
+ *                                  SpinOnWord at its deadline clears
+ *                                  kReserved and times out
+ *   FAULT_SPINNER_QUEUES_OVER_RESERVED
+ *                                  SpinOnWord with its spin spent clears
+ *                                  kReserved and queues (Enter)
+ *   FAULT_RELEASE_ALL_SKIPS_SPINNER
+ *                                  ReleaseAll does not reserve for the
+ *                                  spinner
+ *   FAULT_SPINNER_WITHOUT_LOCK_CHECK
+ *                                  FirstLook sets kSpinner with the lock
+ *                                  held or nodes queued (the check of I10
+ *                                  is left out, see LOCK_VIEW_OK): a Set
+ *                                  through the lock that saw no spinner in
+ *                                  the word its Lock returned signals the
+ *                                  word past the spinner that looked while
+ *                                  it held the lock. Queued nodes alone
+ *                                  are harmless: the spinner is served
+ *                                  first, but it was waiting too.
  *
  * -DCHECK_FIFO adds a stricter check that the protocol does not meet, so the
  * stage leaves it out: a signal goes to a wait that began after the Set or
@@ -169,11 +209,11 @@ byte bef[NT];         /* nodes waiting on the object when a Signal began */
                   (kind[o] != K_SEM && (lw[o] & SG) != 0))
 
 /* A waiting, undecided node's object is not available (I2 seen from the
- * waits, covering announced threads as well as queued ones). */
+ * waits, covering announced threads and spinners as well as queued ones). */
 #define NODE_OK(n) (!wt[n] || rs[OWNER(n)] || !AVAIL(nob[n]))
 /* kSpinner is set exactly while a thread is the object's spinner, kReserved
  * only beside it and only once that spinner's wait is decided (I9); an
- * unreserved spinner's wait is undecided, so NODE_OK covers it (I2'). */
+ * unreserved spinner's wait is undecided, so NODE_OK covers it (I2). */
 #define SPIN_OK(o) (((lw[o] & SP) != 0) == (spn[o] != 0) && \
                     ((lw[o] & RV) == 0 || (spn[o] != 0 && rs[spn[o] - 1])) && \
                     ((lw[o] & (SP | RV)) != SP || !rs[spn[o] - 1]))
@@ -409,11 +449,12 @@ inline WaitForAnnounced(me, o) {
  * reserved. */
 #define UNRESERVED(w) (((w) & (SP | RV)) == SP)
 
-/* W5', I10: while a thread holds the lock, whether the object has an
+/* I10: while a thread holds the lock, whether the object has an
  * unreserved spinner does not change, so a holder may decide on the word
- * its Lock returned (`sw`). -DNO_LOCK_VIEW_CHECK leaves the check out, to
- * see what a fault that breaks it breaks further. */
-#if NO_LOCK_VIEW_CHECK
+ * its Lock returned (`sw`). FAULT_SPINNER_WITHOUT_LOCK_CHECK breaks that by
+ * its nature; the check is left out under it, so that what Spin reports is
+ * what the fault breaks for the objects' users. */
+#if FAULT_SPINNER_WITHOUT_LOCK_CHECK
 #define LOCK_VIEW_OK(o) skip
 #else
 #define LOCK_VIEW_OK(o) assert(UNRESERVED(sw) == UNRESERVED(lw[o]))
@@ -434,10 +475,10 @@ inline Reserve(o) {
   fi
 }
 
-/* SetEventObject, ReleaseSemaphoreObject: Signal() (S1, S1'), the CAS with
+/* SetEventObject, ReleaseSemaphoreObject: Signal() (S1), the CAS with
  * the lock free and nothing queued or announced, which reserves for an
  * unreserved spinner or else signals the word; else SignalThroughLock() (S1,
- * S1', S2), which loops: Lock, reserve, hand off or signal, unlock, and while
+ * S2), which loops: Lock, reserve, hand off or signal, unlock, and while
  * threads are announced WaitForAnnounced and Lock again. */
 inline Signal(me, o) {
   eff = 0;
@@ -489,7 +530,7 @@ inline Signal(me, o) {
           old = lw[o];
           oa = an[o];
 #if !FAULT_RELEASE_ALL_SKIPS_SPINNER
-          if   /* the unlock reserves for an unreserved spinner (S2') */
+          if   /* the unlock reserves for an unreserved spinner (S2) */
           :: UNRESERVED(lw[o]) -> Reserve(o)
           :: else -> skip
           fi;
@@ -525,7 +566,7 @@ inline Signal(me, o) {
         released = 0
      :: else ->
         atomic {   /* SignalThroughLock: reserve for an unreserved spinner
-                      (S1', decided on the word Lock returned), or
+                      (S1, decided on the word Lock returned), or
                       PopClaimed; then the unlocking CAS */
           assert(alive[o]);
           LOCK_VIEW_OK(o);
@@ -698,7 +739,7 @@ inline AwaitGrant(me, tm) {
   od
 }
 
-/* FirstLook (W1'): a wait on this one object (`maySpin`; every Block here
+/* FirstLook (W1): a wait on this one object (`maySpin`; every Block here
  * has a timeout other than 0) that finds the object not available, the lock
  * free, nothing queued, no spinner and nobody announced becomes the
  * object's spinner in its CAS. */
@@ -710,7 +751,7 @@ inline AwaitGrant(me, tm) {
 #endif
 
 /* Whether the spinner, under the lock, takes a signal reserved for it: on
- * its deadline (W5') and when its spin is spent (W4') alike. */
+ * its deadline and when its spin is spent alike (W4'). */
 #if FAULT_SPINNER_TIMEOUT_DROPS_RESERVED
 #define TAKES_RESERVED (!expired)
 #elif FAULT_SPINNER_QUEUES_OVER_RESERVED
@@ -719,7 +760,7 @@ inline AwaitGrant(me, tm) {
 #define TAKES_RESERVED 1
 #endif
 
-/* SpinOnWord() (W4', W5'): the spinner spins on the word (SpinUntil) until
+/* SpinOnWord() (W4'): the spinner spins on the word (SpinUntil) until
  * it sees kReserved, its deadline passes, or its spin is spent; the last two
  * decide under the lock, on the word Lock returned: a reserved signal is
  * taken, else the wait times out, or queues as any waiter (Enter) and then
@@ -746,7 +787,7 @@ inline SpinOnWord(me, o, tm) {
      atomic {   /* SpinOnWord: kReserved, the timeout or Enter, in the
                    unlocking CAS that clears kSpinner (and kReserved) */
        assert(alive[o] && spn[o] == me + 1);
-#if !NO_LOCK_VIEW_CHECK
+#if !FAULT_SPINNER_WITHOUT_LOCK_CHECK
        assert((sw & RV) == (lw[o] & RV));
 #endif
        if
@@ -1084,6 +1125,24 @@ inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, A, A, 1, T_TIMED); done[0] = 1 }
 proctype T1() { LOCALS; Block(1, A, A, 1, T_TIMED); done[1] = 1 }
 proctype T2() { LOCALS; Signal(2, A); done[2] = 1 }
+#elif CONFIG == 10
+/* spin-manual: a timed single wait that may spin on a manual-reset event
+ * beside an infinite wait for any of it and a semaphore; the event's Set,
+ * an immediate Reset and a Wait(0) by the signaller race the spinner's
+ * spin, deadline and queueing; the spinner then releases the semaphore. */
+inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_SEM, 0, 1) }
+proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Signal(0, B); done[0] = 1 }
+proctype T1() { LOCALS; Block(1, A, B, 2, T_FOREVER); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(A); Test(2, A); done[2] = 1 }
+#elif CONFIG == 11
+/* spin-auto: single waits on an automatic-reset event, a timed one that
+ * waits again once it is done and an infinite one, either of which may be
+ * the spinner while the other queues or spins next; two Sets with a Wait(0)
+ * by the signaller between them. */
+inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
+proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, A, A, 1, T_TIMED); done[0] = 1 }
+proctype T1() { LOCALS; Block(1, A, A, 1, T_FOREVER); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Test(2, A); Signal(2, A); done[2] = 1 }
 #endif
 
 init {
