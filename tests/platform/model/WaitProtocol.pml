@@ -2,8 +2,9 @@
 /*
  * A model of the wait protocol of src/platform/linux/KernelObjects.cpp, for
  * Spin. Every step names the function of KernelObjects.cpp it stands for and
- * the step (W1..W6, W4', S1..S5) or invariant (I1..I10) of the protocol comment at
- * the top of that file. A change of the protocol changes this model too.
+ * the step (W1..W6, W4', S1..S5) or invariant (I1..I10) of the protocol
+ * comment at the top of that file. A change of the protocol changes this
+ * model too.
  *
  * Run: check_model.sh beside this file (the model stage runs it), or by hand
  *   spin -a -DCONFIG=3 WaitProtocol.pml && gcc -DSAFETY -DCOLLAPSE \
@@ -31,9 +32,10 @@
  *     FutexWake wakes one (any) or all sleepers of an address. There are no
  *     spurious wake-ups (the code loops on every return anyway), so a
  *     forgotten wake-up shows as a thread that never runs again;
- *   - spinning is every interleaving in which the thread looks again;
- *     deadlines are nondeterministic choices, open at any time. A timed
- *     wait's sleep in AwaitGrant is left out: a wake-up lost there only
+ *   - spinning is every interleaving in which the thread looks again, and
+ *     a spin budget (SpinBudget, a hint only, not modelled) may be spent at
+ *     any time; deadlines are nondeterministic choices, open at any time. A
+ *     timed wait's sleep in AwaitGrant is left out: a wake-up lost there only
  *     makes the wait late, which a search for errors cannot tell from a
  *     deadline (the lateness tests and benchmarks watch it); an infinite
  *     wait, and every wait once its timeout has lost to a grant, sleeps.
@@ -779,7 +781,7 @@ inline SpinOnWord(me, o, tm) {
      };
      break
   :: tm == T_TIMED -> expired = 1; break   /* SpinUntil: the deadline */
-  :: true -> break                         /* SpinUntil: the spin is spent */
+  :: true -> break   /* SpinUntil: the spin budget (SpinBudget, any) spent */
   od;
   if
   :: res == NONE ->
@@ -815,8 +817,8 @@ inline SpinOnWord(me, o, tm) {
   fi
 }
 
-/* WaitForObject, WaitForAnyObject with a timeout: Block() (W1 to W6) on
- * objects o0 (and o1 when `count` is 2). */
+/* WaitForObject (through BlockOnOne), WaitForAnyObject with a timeout:
+ * Block() (W1 to W6) on objects o0 (and o1 when `count` is 2). */
 inline Block(me, o0, o1, count, tm) {
   d_step {
     inwait[me] = 1;
