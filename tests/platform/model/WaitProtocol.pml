@@ -33,12 +33,12 @@
  *     spurious wake-ups (the code loops on every return anyway), so a
  *     forgotten wake-up shows as a thread that never runs again;
  *   - spinning is every interleaving in which the thread looks again, and
- *     a spin budget (SpinBudget, a hint only, not modelled) may be spent at
- *     any time; deadlines are nondeterministic choices, open at any time. A
- *     timed wait's sleep in AwaitGrant is left out: a wake-up lost there only
- *     makes the wait late, which a search for errors cannot tell from a
- *     deadline (the lateness tests and benchmarks watch it); an infinite
- *     wait, and every wait once its timeout has lost to a grant, sleeps.
+ *     its spin may be spent at any time; deadlines are nondeterministic
+ *     choices, open at any time. A timed wait's sleep in AwaitGrant is left
+ *     out: a wake-up lost there only makes the wait late, which a search
+ *     for errors cannot tell from a deadline (the lateness tests and
+ *     benchmarks watch it); an infinite wait, and every wait once its
+ *     timeout has lost to a grant, sleeps.
  * Every step is one atomic instruction of the code (a load, a
  * compare-and-swap that succeeds, a fetch_or), or a run of the lock holder's
  * own work that touches only data guarded by the lock or words that no other
@@ -781,7 +781,7 @@ inline SpinOnWord(me, o, tm) {
      };
      break
   :: tm == T_TIMED -> expired = 1; break   /* SpinUntil: the deadline */
-  :: true -> break   /* SpinUntil: the spin budget (SpinBudget, any) spent */
+  :: true -> break                         /* SpinUntil: the spin is spent */
   od;
   if
   :: res == NONE ->
