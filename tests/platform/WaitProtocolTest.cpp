@@ -102,6 +102,25 @@ TEST_F(HeldWaiter, ManualSetThenResetReleasesAWaitThatHasBegun) {
   EXPECT_FALSE(event.Wait_ms(0).IsOK());
 }
 
+// The same when the Set has to go through the lock because another thread
+// is queued behind the held one: the Set releases both, the held one
+// although it has not yet looked again and Reset follows at once.
+TEST_F(HeldWaiter, ManualSetThroughTheLockReleasesTheHeldWaitToo) {
+  Event event(true);
+  std::atomic<bool> released{false};
+  std::thread waiter = StartHeld([&] { released = ReleasedWithin(event); });
+  kelvo_test::Waiters queued(event, 1, kReleaseMs);
+  ASSERT_TRUE(queued.AllBlocked());
+  ASSERT_TRUE(event.Set().IsOK());
+  ASSERT_TRUE(event.Reset().IsOK());
+  queued.Join();
+  releaseHeld = true;
+  waiter.join();
+  EXPECT_EQ(queued.Released(), 1);
+  EXPECT_TRUE(released.load()) << "the Set passed over the held wait";
+  EXPECT_FALSE(event.Wait_ms(0).IsOK());
+}
+
 // A signal that releases one waiter goes to the thread already waiting, not
 // to a test that the signalling thread makes after it.
 TEST_F(HeldWaiter, ASignalGoesToAWaitThatHasBegunNotToALaterOne) {
@@ -132,6 +151,46 @@ TEST_F(HeldWaiter, ASignalGoesToAWaitThatHasBegunNotToALaterOne) {
     waiter.join();
     EXPECT_FALSE(robbed) << c.name << ": a later wait took the signal";
     EXPECT_TRUE(released.load()) << c.name;
+    EXPECT_FALSE(c.object.Wait_ms(0).IsOK()) << c.name << ": left over";
+  }
+}
+
+// With a thread queued behind the held one, each of two signals goes to one
+// of the two, whichever it picks, and none to the signalling thread's test
+// in between: both are released and nothing is left over.
+TEST_F(HeldWaiter, TwoSignalsReleaseTheHeldAndTheQueuedWait) {
+  Event event(false);
+  Semaphore semaphore(0, 2);
+  struct Case {
+    const char* name;
+    DispatcherObject& object;
+    bool (*signal)(DispatcherObject&);
+  };
+  const Case cases[] = {
+      {"automatic-reset event", event,
+       [](DispatcherObject& o) { return static_cast<Event&>(o).Set().IsOK(); }},
+      {"semaphore", semaphore, [](DispatcherObject& o) {
+         return !static_cast<Semaphore&>(o).Release();
+       }}};
+  for (const Case& c : cases) {
+    releaseHeld = false;
+    std::atomic<bool> released{false};
+    std::thread waiter =
+        StartHeld([&] { released = ReleasedWithin(c.object); });
+    kelvo_test::Waiters queued(c.object, 1, kReleaseMs);
+    ASSERT_TRUE(queued.AllBlocked()) << c.name;
+    ASSERT_TRUE(c.signal(c.object)) << c.name;
+    const bool robbed = c.object.Wait_ms(0).IsOK();
+    ASSERT_TRUE(c.signal(c.object)) << c.name;
+    if (robbed) {
+      EXPECT_TRUE(c.signal(c.object));
+    }
+    releaseHeld = true;
+    waiter.join();
+    queued.Join();
+    EXPECT_FALSE(robbed) << c.name << ": a later wait took a signal";
+    EXPECT_TRUE(released.load()) << c.name;
+    EXPECT_EQ(queued.Released(), 1) << c.name;
     EXPECT_FALSE(c.object.Wait_ms(0).IsOK()) << c.name << ": left over";
   }
 }

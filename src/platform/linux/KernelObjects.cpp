@@ -13,6 +13,10 @@
 //   - kSignalled: an event is signalled;
 //   - kAnnounceSleepers: a signaller sleeps until announced threads queue
 //     (the thread that unlocks then wakes every sleeper of the word, S5);
+//   - kSpinner: one thread waits on this object alone by spinning on the
+//     word, not queued;
+//   - kReserved: a Set or Release gave its signal to the spinner; it is in
+//     neither kSignalled nor the count, so no other wait can take it;
 //   - announced (bits 8 to 31): threads whose first look found nothing while
 //     the lock was held, and that have not yet queued.
 // A wait is one Waiter on the waiting thread's stack and one WaitNode per
@@ -22,12 +26,14 @@
 //
 // The protocol, step by step (the functions that make each step):
 //   W1 First look (FirstLook), one compare-and-swap on the word: takes the
-//      object when it is available and its lock free; else holds the lock
-//      when it is free; else counts the thread as announced. From that look
-//      on the thread is waiting. A look that finds the object available but
-//      the lock held does not count: the thread takes the lock (Lock) and
-//      looks again under it, and that look counts. A wait with the timeout 0
-//      only looks, under the lock only in that same case (Test,
+//      object when it is available and its lock free; else, when the lock
+//      is free, sets kSpinner for a wait on this object alone that finds
+//      nothing queued, nobody announced and no spinner (W4'), or else holds
+//      the lock; with the lock held, counts the thread as announced. From
+//      that look on the thread is waiting. A look that finds the object
+//      available but the lock held does not count: the thread takes the
+//      lock (Lock) and looks again under it, and that look counts. A wait with
+//      the timeout 0 only looks, under the lock only in that same case (Test,
 //      TestUnderLock).
 //   W2 Under the lock (Enter): an object that is available is taken in the
 //      compare-and-swap that unlocks (after a wait on several objects has
@@ -39,6 +45,13 @@
 //   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs,
 //      then sets kSleeping and sleeps on it until its deadline (AwaitGrant).
 //      The deadline counts from the first look that did not end the wait.
+//   W4' The spinner (SpinOnWord) spins on the word for kSpinNs. When it sees
+//      kReserved it clears kSpinner and kReserved in one fetch_and and has
+//      succeeded. When its deadline passes or its spin is spent it takes the
+//      lock and decides there: a signal reserved meanwhile is taken as
+//      above, in the unlock; at the deadline it clears kSpinner in the
+//      unlock and times out; else it enters as W2 (queueing, kSpinner
+//      withdrawn in the unlock) and from then on only sleeps, as W4.
 //   W5 Timeout (TimeOut): a wait on one object takes the lock and, if its node
 //      is still queued, unlinks it (clearing kQueued when the queue empties)
 //      and returns TIMEOUT; a node already unlinked was granted. A wait on
@@ -48,9 +61,12 @@
 //   W6 Granted by object k (Block): a wait on several objects unlinks its
 //      nodes still queued on the others (Leave) and returns k.
 //   S1 Set or Release (Signal, SignalThroughLock): with the lock free, nothing
-//   queued and
-//      nothing announced, one compare-and-swap signals the word (a semaphore
-//      at its maximum refuses). Otherwise under the lock: pop queued nodes
+//      queued and nothing announced, one compare-and-swap either reserves
+//      the signal for a spinner whose signal is not yet reserved (setting
+//      kReserved; a manual-reset event is also signalled), or else signals
+//      the word (a semaphore at its maximum refuses). Otherwise under the
+//      lock: a spinner whose signal is not yet reserved gets it, kReserved
+//      set in the unlock; else pop queued nodes
 //      until one whose wait can be claimed for this object (PopClaimed; a
 //      node of a wait claimed by another object or by its timeout is dropped
 //      on the way, and the signal passes on), unlock (clearing kQueued when
@@ -63,10 +79,12 @@
 //      involved is waiting when the signal is handed over, and none that
 //      begins after the Set or Release returned can have it.
 //   S2 Manual-reset Set (ReleaseAll): under the lock claim every queued node
-//      and unlink them all, unlock, grant each claimed one. The event is
-//      signalled in that unlock only when no thread is announced; otherwise
-//      as S1, the signaller waits for them to queue and releases them too.
-//   S3 Reset (ResetEventObject) clears kSignalled and nothing else.
+//      and unlink them all, reserve for a spinner without kReserved in the
+//      unlock, grant each claimed one. The event is signalled in that unlock
+//      only when no thread is announced; otherwise as S1, the signaller waits
+//      for them to queue and releases them too.
+//   S3 Reset (ResetEventObject) clears kSignalled and nothing else: a
+//      spinner released by a Set stays released (kReserved).
 //   S4 Grant: set kGranted (release), then wake the thread if kSleeping was
 //      set. The wake names the address only.
 //   S5 Unlock: the compare-and-swap that frees the lock also clears
@@ -82,11 +100,13 @@
 //      empty. (Enter sets it, PopClaimed and Leave callers clear it with the
 //      last node, W5's unlink likewise, all in the compare-and-swap that
 //      unlocks.)
-//   I2 kQueued or a thread announced implies not signalled and a count of 0.
-//      (Enter queues only what is not available; FirstLook announces only on
-//      what is not available; Signal, SignalThroughLock and ReleaseAll
-//      signal the word only in a compare-and-swap that finds nothing queued
-//      and nobody announced.)
+//   I2 kQueued, a thread announced or a spinner without kReserved implies not
+//      signalled and a count of 0. (Enter queues only what is not
+//      available; FirstLook announces and sets kSpinner only on what is not
+//      available; Signal and ReleaseAll signal the word only in a
+//      compare-and-swap that finds nothing queued, nobody announced and no
+//      spinner without its reserved signal; SignalThroughLock decides on the
+//      word its Lock returned, which I10 keeps true until its unlock.)
 //   I3 The signal and the count change only in a compare-and-swap that finds
 //      the lock free, or by the lock holder; Reset alone clears kSignalled at
 //      any time. So a holder that sees the object available may take it in
@@ -103,10 +123,13 @@
 //      lock by whichever comes first, decides between signaller and timeout.
 //   I6 A claimed wait is granted exactly once, by its claimer, after the
 //      claimer has unlocked. (SignalThroughLock, ReleaseAll.)
-//   I7 Each Set or Release is either taken by exactly one wait, or stays in
-//      the word; at most one object satisfies a wait. (PopClaimed, Enter.)
+//   I7 Each Set or Release is either taken by exactly one wait (a claimed
+//      node, the spinner it reserved for, or a wait that takes it from the
+//      word), or stays in the word; at most one object satisfies a wait.
+//      (PopClaimed, Enter, SpinOnWord.)
 //   I8 A signaller touches the record last in the compare-and-swap that
-//      unlocks or signals it, and the waiter's memory last in the grant;
+//      unlocks, signals or reserves, and the waiter's memory last in the
+//      grant; a spinner returns only once it has cleared its bits;
 //      after those it only names addresses in wake-up calls, which never
 //      dereference them. A waiter returns only after its grant, or after it
 //      has seen its node unlinked under every lock it was queued on.
@@ -116,12 +139,22 @@
 //      wake-up may then name memory already reused as another futex word,
 //      and is a spurious wake-up there, harmless, since every futex waiter
 //      of this library looks at its word again.
+//   I9 kReserved implies kSpinner, and only the spinner clears kReserved,
+//      which then succeeds. (Signal, SignalThroughLock, ReleaseAll set it;
+//      SpinOnWord clears it.)
+//   I10 kSpinner is set only with the lock free, and without kReserved it
+//      is cleared only by its spinner, under the lock: while any thread holds
+//      the lock, kSpinner and kReserved change only by the spinner taking a
+//      reserved signal. So a holder that saw a spinner without its signal may
+//      reserve for it in its unlock, and one that saw none may signal the
+//      word there. (FirstLook, SpinOnWord; SignalThroughLock and ReleaseAll
+//      rely on it.)
 //
 // Orderings (each release with the acquire that pairs with it):
 //   O1 Signal's compare-and-swap into the word (release) with the take of a
-//      look, the CAS of TakeWithoutLock or the acquire load of a
-//      manual-reset look (acquire): what the signaller wrote before Set or
-//      Release is visible to the thread that succeeds.
+//      look, the CAS of TakeWithoutLock, the acquire load of a manual-reset
+//      look or the spinner's fetch_and (acquire): what the signaller wrote
+//      before Set or Release is visible to the thread that succeeds.
 //   O2 Unlock (release) with Lock and the locking first look (acquire): the
 //      queue, and the signal a holder finds, as the last holder left them.
 //      A holder's take in its unlock needs no acquire of its own: the signal
@@ -184,6 +217,8 @@ constexpr std::uint64_t kLockSleepers = 2;
 constexpr std::uint64_t kQueued = 4;
 constexpr std::uint64_t kSignalled = 8;
 constexpr std::uint64_t kAnnounceSleepers = 16;
+constexpr std::uint64_t kSpinner = 32;
+constexpr std::uint64_t kReserved = 64;
 constexpr std::uint64_t kAnnouncedUnit = std::uint64_t{1} << 8;
 constexpr std::uint64_t kAnnouncedMask = 0xFFFFFF00u;
 constexpr std::uint64_t kCountUnit = std::uint64_t{1} << 32;
@@ -293,6 +328,18 @@ inline std::uint64_t Taken(Kind kind, std::uint64_t word) {
 // The word with one more signal.
 inline std::uint64_t Signalled(Kind kind, std::uint64_t word) {
   return kind == Kind::kSemaphore ? word + kCountUnit : word | kSignalled;
+}
+
+// Whether the word has a spinner whose signal is not yet reserved.
+inline bool UnreservedSpinner(std::uint64_t word) {
+  return (word & (kSpinner | kReserved)) == kSpinner;
+}
+
+// The word once a Set or Release has reserved its signal for the spinner.
+// A manual-reset event is also signalled, as its Set leaves it.
+inline std::uint64_t Reserved(Kind kind, std::uint64_t word) {
+  return kind == Kind::kManualResetEvent ? word | kReserved | kSignalled
+                                         : word | kReserved;
 }
 
 // Takes the object without the lock, while the lock is free (I3); `word`
@@ -484,6 +531,7 @@ bool ReleaseAll(KernelObject* object, std::uint64_t word) {
     released = node;
   }
   const std::uint64_t before = Unlock(object, word, [](std::uint64_t now) {
+    if (UnreservedSpinner(now)) now |= kReserved;
     return Announced(now) ? now & ~kQueued : (now & ~kQueued) | kSignalled;
   });
   while (released != nullptr) {
@@ -504,6 +552,12 @@ __attribute__((noinline)) bool SignalThroughLock(KernelObject* object,
     std::uint64_t word = Lock(object);
     if (kind == Kind::kManualResetEvent) {
       if (ReleaseAll(object, word)) return true;
+    } else if (UnreservedSpinner(word)) {
+      // The spinner cannot leave while the lock is held without a reserved
+      // signal (I10), so what the lock showed still holds.
+      Unlock(object, word,
+             [kind](std::uint64_t now) { return Reserved(kind, now); });
+      return true;
     } else if (WaitNode* node = PopClaimed(object)) {
       Waiter* waiter = node->waiter;
       Unlock(object, word, QueueFlag{object->head == nullptr});
@@ -527,6 +581,16 @@ __attribute__((noinline)) bool SignalThroughLock(KernelObject* object,
 inline bool Signal(KernelObject* object, Kind kind) {
   std::uint64_t word = object->word.load(std::memory_order_relaxed);
   while ((word & (kLocked | kQueued | kAnnouncedMask)) == 0) {
+    if ((word & (kSpinner | kReserved)) == kSpinner) {
+      // The spinner was waiting before this Set or Release: the signal is
+      // its own, out of reach of any later wait.
+      if (object->word.compare_exchange_weak(word, Reserved(kind, word),
+                                             std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+        return true;
+      }
+      continue;
+    }
     if (kind == Kind::kSemaphore && Count(word) >= object->maximum) {
       return false;
     }
@@ -541,12 +605,14 @@ inline bool Signal(KernelObject* object, Kind kind) {
   return SignalThroughLock(object, kind);
 }
 
-enum class Look { kTaken, kLocked, kAnnounced, kBusy };
+enum class Look { kTaken, kSpinning, kLocked, kAnnounced, kBusy };
 
 // W1: the first look of a blocking wait. `word` is the word as the look
 // left it. A wait on several objects takes nothing here once it may have
 // been claimed (`mayTake` false): it takes under the lock, after its claim.
-Look FirstLook(KernelObject* object, Kind kind, bool mayTake,
+// A wait on this object alone (`maySpin`) that finds nothing, nobody else
+// waiting and the lock free becomes the object's spinner.
+Look FirstLook(KernelObject* object, Kind kind, bool mayTake, bool maySpin,
                std::uint64_t& word) {
   word = object->word.load(std::memory_order_relaxed);
   for (;;) {
@@ -555,12 +621,22 @@ Look FirstLook(KernelObject* object, Kind kind, bool mayTake,
       if ((word & kLocked) != 0 && Available(kind, word)) return Look::kBusy;
       if (!Available(kind, word)) continue;
     }
-    const bool locking = (word & kLocked) == 0;
-    const std::uint64_t next = locking ? word | kLocked : word + kAnnouncedUnit;
+    Look look;
+    std::uint64_t next;
+    if ((word & kLocked) != 0) {
+      look = Look::kAnnounced;
+      next = word + kAnnouncedUnit;
+    } else if (maySpin && (word & (kQueued | kSpinner | kAnnouncedMask)) == 0) {
+      look = Look::kSpinning;
+      next = word | kSpinner;
+    } else {
+      look = Look::kLocked;
+      next = word | kLocked;
+    }
     if (object->word.compare_exchange_weak(
             word, next, std::memory_order_acquire, std::memory_order_relaxed)) {
       word = next;
-      return locking ? Look::kLocked : Look::kAnnounced;
+      return look;
     }
   }
 }
@@ -568,11 +644,10 @@ Look FirstLook(KernelObject* object, Kind kind, bool mayTake,
 enum class Entry { kTook, kQueued, kClaimedElsewhere };
 
 // W2, with the lock held (`word`): takes the object if it is available, else
-// queues the node; gives the lock back with the thread's announcement, if
-// any, either way.
-Entry Enter(KernelObject* object, Kind kind, WaitNode* node, bool announced,
-            std::uint64_t word) {
-  const std::uint64_t announcement = announced ? kAnnouncedUnit : 0;
+// queues the node; gives the lock back with the thread's announcement or its
+// spinner bit (`announcement`), if any, withdrawn either way.
+Entry Enter(KernelObject* object, Kind kind, WaitNode* node,
+            std::uint64_t announcement, std::uint64_t word) {
   if (Available(kind, word)) {
     Waiter* waiter = node->waiter;
     std::uint32_t expected = kUnclaimed;
@@ -666,20 +741,82 @@ inline std::int64_t Between(const struct timespec& from,
          (to.tv_nsec - from.tv_nsec);
 }
 
-// W4: true once granted; false when the deadline passed first (never with
-// `deadline` null).
-bool AwaitGrant(Waiter* waiter, const struct timespec* deadline) {
-  std::atomic<std::uint32_t>& state = waiter->state;
-  const struct timespec start = MonotonicNow();
-  for (bool spinning = true; spinning;) {
+// Spins until `done()` holds (true), the deadline passes (false), or for
+// about kSpinNs (false; never with `done()` false past the deadline). The
+// clock is first read after kSpinPausesPerCheck pauses: most hand-offs
+// between two running threads arrive before that.
+template <typename Done>
+bool SpinUntil(Done done, const struct timespec* deadline, bool& expired) {
+  struct timespec start = timespec();
+  for (bool first = true;; first = false) {
     for (int i = 0; i < kSpinPausesPerCheck; ++i) {
-      if ((state.load(std::memory_order_acquire) & kGranted) != 0) return true;
+      if (done()) return true;
       CpuRelax();
     }
     const struct timespec now = MonotonicNow();
-    if (deadline != nullptr && Between(now, *deadline) <= 0) return false;
-    spinning = Between(start, now) < kSpinNs;
+    if (deadline != nullptr && Between(now, *deadline) <= 0) {
+      expired = true;
+      return false;
+    }
+    if (first) {
+      start = now;
+    } else if (Between(start, now) >= kSpinNs) {
+      return false;
+    }
   }
+}
+
+enum class Spun { kTook, kTimedOut, kQueued };
+
+// W4' and W5' for the object's spinner: spins on the word until a signal is
+// reserved for it, then takes it; when its deadline passes or its spin is
+// spent it decides under the lock, where nothing else can clear its bit
+// (I10): it takes a signal reserved meanwhile, gives up its bit and times
+// out, or queues its node as any waiter (Enter) and then only sleeps.
+Spun SpinOnWord(KernelObject* object, Kind kind, WaitNode* node,
+                const struct timespec* deadline) {
+  bool expired = false;
+  if (SpinUntil(
+          [object] {
+            return (object->word.load(std::memory_order_relaxed) & kReserved) !=
+                   0;
+          },
+          deadline, expired)) {
+    // Only the spinner clears these bits once its signal is reserved (I9);
+    // acquire pairs with the release of the Set or Release that reserved.
+    object->word.fetch_and(~(kSpinner | kReserved), std::memory_order_acquire);
+    return Spun::kTook;
+  }
+  const std::uint64_t word = Lock(object);
+  if ((word & kReserved) != 0) {
+    Unlock(object, word,
+           [](std::uint64_t now) { return now & ~(kSpinner | kReserved); });
+    return Spun::kTook;
+  }
+  if (expired) {
+    Unlock(object, word, [](std::uint64_t now) { return now & ~kSpinner; });
+    return Spun::kTimedOut;
+  }
+  return Enter(object, kind, node, kSpinner, word) == Entry::kTook
+             ? Spun::kTook
+             : Spun::kQueued;
+}
+
+// W4: true once granted; false when the deadline passed first (never with
+// `deadline` null). A waiter that spun on the word already (`spin` false)
+// only sleeps.
+bool AwaitGrant(Waiter* waiter, const struct timespec* deadline, bool spin) {
+  std::atomic<std::uint32_t>& state = waiter->state;
+  bool expired = false;
+  if (spin && SpinUntil(
+                  [&state] {
+                    return (state.load(std::memory_order_acquire) & kGranted) !=
+                           0;
+                  },
+                  deadline, expired)) {
+    return true;
+  }
+  if (expired) return false;
   for (;;) {
     std::uint32_t seen = state.load(std::memory_order_acquire);
     if ((seen & kGranted) != 0) return true;
@@ -733,6 +870,7 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
   struct timespec deadline = timespec();
   std::uint32_t entered = 0;  // objects[0..entered) hold a node
   bool claimed = false;       // by an earlier object, while entering
+  bool spinning = true;       // false once the wait spun as the spinner
   for (; entered < count; ++entered) {
     KernelObject* object = objects[entered];
     const Kind kind = object->kind;
@@ -740,14 +878,26 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
     node->waiter = &waiter;
     node->index = entered;
     std::uint64_t word;
-    const Look look = FirstLook(object, kind, entered == 0, word);
+    const Look look = FirstLook(object, kind, entered == 0, count == 1, word);
     if (look == Look::kTaken) return kWaitSignalled;
     // From the first look that did not end the wait, before any sleep on a
     // lock.
     if (entered == 0 && timed) deadline = DeadlineAfter(timeoutMs);
+    if (look == Look::kSpinning) {
+      const WaitingHook hook = waitingHook.load(std::memory_order_relaxed);
+      if (hook != nullptr) hook();
+      const Spun spun =
+          SpinOnWord(object, kind, node, timed ? &deadline : nullptr);
+      if (spun == Spun::kTook) return kWaitSignalled;
+      if (spun == Spun::kTimedOut) return kWaitNotSignalled;
+      spinning = false;
+      entered = 1;
+      break;
+    }
     if (look != Look::kLocked) word = Lock(object);
     const Entry entry =
-        Enter(object, kind, node, look == Look::kAnnounced, word);
+        Enter(object, kind, node, look == Look::kAnnounced ? kAnnouncedUnit : 0,
+              word);
     if (entry == Entry::kTook) {
       Leave(objects, nodes, entered, count);
       return kWaitSignalled + entered;
@@ -757,21 +907,31 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
       break;
     }
   }
-  const WaitingHook hook = waitingHook.load(std::memory_order_relaxed);
-  if (hook != nullptr) hook();
+  if (spinning) {
+    const WaitingHook hook = waitingHook.load(std::memory_order_relaxed);
+    if (hook != nullptr) hook();
+  }
 
   bool granted = false;
   if (!claimed) {
-    granted = AwaitGrant(&waiter, timed ? &deadline : nullptr);
+    granted = AwaitGrant(&waiter, timed ? &deadline : nullptr, spinning);
     if (!granted && TimeOut(objects, nodes, entered, &waiter)) {
       return kWaitNotSignalled;
     }
   }
-  if (!granted) (void)AwaitGrant(&waiter, nullptr);
+  if (!granted) (void)AwaitGrant(&waiter, nullptr, true);
   if (count == 1) return kWaitSignalled;
   const std::uint32_t index = waiter.claim.load(std::memory_order_relaxed) - 1;
   Leave(objects, nodes, entered, index);
   return kWaitSignalled + index;
+}
+
+// The blocking wait on one object, out of line: its 64-byte aligned record
+// and saved registers would otherwise be the frame of every test too.
+__attribute__((noinline)) std::uint32_t BlockOnOne(KernelObject* object,
+                                                   std::uint32_t timeoutMs) {
+  WaitRecord<1> record;
+  return Block(&object, 1, record, timeoutMs);
 }
 
 KernelHandle Create(Kind kind, std::uint32_t count, std::uint32_t maximum) {
@@ -829,8 +989,7 @@ std::uint32_t WaitForObject(KernelHandle handle, std::uint32_t timeoutMs) {
   if (timeoutMs == 0) {
     return Test(object, object->kind) ? kWaitSignalled : kWaitNotSignalled;
   }
-  WaitRecord<1> record;
-  return Block(&object, 1, record, timeoutMs);
+  return BlockOnOne(object, timeoutMs);
 }
 
 std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,

@@ -2,8 +2,9 @@
 /*
  * A model of the wait protocol of src/platform/linux/KernelObjects.cpp, for
  * Spin. Every step names the function of KernelObjects.cpp it stands for and
- * the step (W1..W6, S1..S5) or invariant (I1..I8) of the protocol comment at
- * the top of that file. A change of the protocol changes this model too.
+ * the step (W1..W6, W4', S1..S5) or invariant (I1..I10) of the protocol
+ * comment at the top of that file. A change of the protocol changes this
+ * model too.
  *
  * Run: check_model.sh beside this file (the model stage runs it), or by hand
  *   spin -a -DCONFIG=3 WaitProtocol.pml && gcc -DSAFETY -DCOLLAPSE \
@@ -14,39 +15,59 @@
  *
  * What is modelled:
  *   - a record: the low half of the state word as flag bits (kLocked,
- *     kLockSleepers, kQueued, kSignalled, kAnnounceSleepers) and the
- *     announced count, the semaphore count and maximum, the FIFO queue;
+ *     kLockSleepers, kQueued, kSignalled, kAnnounceSleepers, kSpinner,
+ *     kReserved) and the announced count, the semaphore count and maximum,
+ *     the FIFO queue;
+ *   - the spinner (W1, W4'): a single wait whose first look finds the object
+ *     not available, the lock free, nothing queued, no spinner and nobody
+ *     announced sets kSpinner in that CAS; it then takes a reserved signal
+ *     (SpinOnWord's fetch_and), or at its deadline or once its spin is spent
+ *     locks and decides there (a reserved signal, else TIMEOUT, or Enter and
+ *     queue, then AwaitGrant as any queued waiter). Signal's CAS, and
+ *     SignalThroughLock and ReleaseAll in their unlock, reserve for a
+ *     spinner without kReserved (S1, S2); Reset leaves kReserved (S3);
  *   - a wait: the Waiter (`state`, `claim`, `count`) and one WaitNode per
  *     object, its place in that object's queue (Queued() looks it up);
  *   - futexes: a FutexWait compares the word and sleeps in one step; a
  *     FutexWake wakes one (any) or all sleepers of an address. There are no
  *     spurious wake-ups (the code loops on every return anyway), so a
  *     forgotten wake-up shows as a thread that never runs again;
- *   - spinning is every interleaving in which the thread looks again;
- *     deadlines are nondeterministic choices, open at any time. A timed
- *     wait's sleep in AwaitGrant is left out: a wake-up lost there only
- *     makes the wait late, which a search for errors cannot tell from a
- *     deadline (the lateness tests and benchmarks watch it); an infinite
- *     wait, and every wait once its timeout has lost to a grant, sleeps.
+ *   - spinning is every interleaving in which the thread looks again, and
+ *     its spin may be spent at any time; deadlines are nondeterministic
+ *     choices, open at any time. A timed wait's sleep in AwaitGrant is left
+ *     out: a wake-up lost there only makes the wait late, which a search
+ *     for errors cannot tell from a deadline (the lateness tests and
+ *     benchmarks watch it); an infinite wait, and every wait once its
+ *     timeout has lost to a grant, sleeps.
  * Every step is one atomic instruction of the code (a load, a
  * compare-and-swap that succeeds, a fetch_or), or a run of the lock holder's
  * own work that touches only data guarded by the lock or words that no other
  * thread reads at that time, ending in such an instruction: those runs
  * commute with every other thread's steps, so joining them loses no
- * behaviour. Memory is sequentially consistent: the orderings (O1..O4) are
- * not checked here but by TSan and the stress tests.
+ * behaviour. A holder that decides on the spinner from the word its Lock
+ * returned does so here too (`sw`), and the model asserts that the word
+ * still says the same in the unlock (I10), which is what makes joining
+ * sound. The spinner's load that sees kReserved and its fetch_and are one
+ * step: only the spinner clears kReserved (I9), so nothing between them
+ * sees another word. Memory is sequentially consistent: the orderings
+ * (O1..O4) are not checked here but by TSan and the stress tests.
  *
  * Checked (an assertion, a never claim, or the end state):
  *   - no lost signal: a Set or Release that returns success has exactly one
- *     effect (a waiter claimed, or the word signalled); a waiter that returns
- *     success was satisfied by exactly one object, one that times out by
- *     none; a semaphore's count plus the waits it satisfied equals its
- *     initial count plus its successful releases;
+ *     effect (a waiter claimed, the spinner reserved for, or the word
+ *     signalled); a waiter that returns success was satisfied by exactly one
+ *     object, one that times out by none (so a reserved signal is taken
+ *     exactly once, by its spinner); a semaphore's count plus the waits it
+ *     satisfied equals its initial count plus its successful releases;
  *   - no signal to a later wait, no thread left blocked while its object is
  *     signalled: a thread is waiting on an object from its first look that
- *     found nothing; while a wait is waiting and undecided the object is not
- *     available (ltl `waiting`); so no Set or Release passes it over for the
+ *     found nothing; while a wait is waiting and undecided (an unreserved
+ *     spinner too; a reserved one is decided) the object is not available
+ *     (ltl `waiting`, I2); so no Set or Release passes it over for the
  *     word, from which a later wait could take it;
+ *   - kSpinner is set exactly while a thread spins on the object, kReserved
+ *     only beside it once its wait is decided (ltl `waiting`, I9), and a
+ *     lock holder's view of the spinner holds until its unlock (I10);
  *   - counts never above the maximum (ltl `waiting` and Signal);
  *   - at the end every thread has returned, or sleeps in an infinite wait
  *     that no object has satisfied, queued on each of its objects;
@@ -76,6 +97,27 @@
  *                                  without claiming the wait
  *   FAULT_POP_DROPS_SIGNAL         PopClaimed gives up at the first node whose
  *                                  wait is claimed elsewhere
+ *   FAULT_SIGNAL_IGNORES_SPINNER   Signal's CAS signals the word while a
+ *                                  spinner has no reserved signal
+ *   FAULT_SPINNER_TIMEOUT_DROPS_RESERVED
+ *                                  SpinOnWord at its deadline clears
+ *                                  kReserved and times out
+ *   FAULT_SPINNER_QUEUES_OVER_RESERVED
+ *                                  SpinOnWord with its spin spent clears
+ *                                  kReserved and queues (Enter)
+ *   FAULT_RELEASE_ALL_SKIPS_SPINNER
+ *                                  ReleaseAll does not reserve for the
+ *                                  spinner
+ *   FAULT_SPINNER_WITHOUT_LOCK_CHECK
+ *                                  FirstLook sets kSpinner with the lock
+ *                                  held or nodes queued (the check of I10
+ *                                  is left out, see LOCK_VIEW_OK): a Set
+ *                                  through the lock that saw no spinner in
+ *                                  the word its Lock returned signals the
+ *                                  word past the spinner that looked while
+ *                                  it held the lock. Queued nodes alone
+ *                                  are harmless: the spinner is served
+ *                                  first, but it was waiting too.
  *
  * -DCHECK_FIFO adds a stricter check that the protocol does not meet, so the
  * stage leaves it out: a signal goes to a wait that began after the Set or
@@ -109,6 +151,8 @@
 #define QD 4      /* kQueued */
 #define SG 8      /* kSignalled */
 #define AS 16     /* kAnnounceSleepers */
+#define SP 32     /* kSpinner */
+#define RV 64     /* kReserved */
 #define UNLOCKED(w) ((w) & (255 - LK - LS - AS))   /* Unlocked() */
 
 /* A Waiter's `state`. */
@@ -145,6 +189,7 @@ byte wcount[NT];      /* Waiter::count */
 byte fw[NT];          /* the futex address a thread sleeps on, 0: none */
 /* Ghosts. */
 bool alive[NO];       /* the record exists */
+byte spn[NO];         /* 1 + the thread that is the object's spinner, 0: none */
 bool inwait[NT];      /* the thread is inside a wait: its nodes exist */
 bool done[NT];        /* the thread returned from its program */
 bool wt[NN];          /* the node is waiting: its first look found nothing */
@@ -166,11 +211,17 @@ byte bef[NT];         /* nodes waiting on the object when a Signal began */
                   (kind[o] != K_SEM && (lw[o] & SG) != 0))
 
 /* A waiting, undecided node's object is not available (I2 seen from the
- * waits, covering announced threads as well as queued ones). */
+ * waits, covering announced threads and spinners as well as queued ones). */
 #define NODE_OK(n) (!wt[n] || rs[OWNER(n)] || !AVAIL(nob[n]))
+/* kSpinner is set exactly while a thread is the object's spinner, kReserved
+ * only beside it and only once that spinner's wait is decided (I9); an
+ * unreserved spinner's wait is undecided, so NODE_OK covers it (I2). */
+#define SPIN_OK(o) (((lw[o] & SP) != 0) == (spn[o] != 0) && \
+                    ((lw[o] & RV) == 0 || (spn[o] != 0 && rs[spn[o] - 1])) && \
+                    ((lw[o] & (SP | RV)) != SP || !rs[spn[o] - 1]))
 #define WAITING_OK (NODE_OK(0) && NODE_OK(1) && NODE_OK(2) && NODE_OK(3) && \
                     NODE_OK(4) && NODE_OK(5) && cnt[0] <= maxc[0] && \
-                    cnt[1] <= maxc[1])
+                    cnt[1] <= maxc[1] && SPIN_OK(0) && SPIN_OK(1))
 ltl waiting { [] WAITING_OK }
 
 /* Queued(): whether node n is in object o's queue. */
@@ -268,8 +319,9 @@ inline Signalled(o) {
   fi
 }
 
-/* Lock(): returns with the lock held and `av` = Available() of the word it
- * took the lock in. */
+/* Lock(): returns with the lock held, `av` = Available() of the word it
+ * took the lock in and `sw` = that word's kSpinner and kReserved (the word
+ * that Lock() returns, on which the holder decides). */
 inline Lock(me, o) {
   mark = 0;
   do
@@ -278,6 +330,7 @@ inline Lock(me, o) {
        assert(alive[o]);
        lw[o] = lw[o] | LK | (mark -> LS : 0);
        av = AVAIL(o);
+       sw = lw[o] & (SP | RV);
        mark = 0
      };
      break
@@ -394,10 +447,41 @@ inline WaitForAnnounced(me, o) {
   od
 }
 
-/* SetEventObject, ReleaseSemaphoreObject: Signal() (S1), the CAS with the
- * lock free and nothing queued or announced, else SignalThroughLock() (S1,
- * S2), which loops: Lock, hand off or signal, unlock, and while threads are
- * announced WaitForAnnounced and Lock again. */
+/* UnreservedSpinner(): the object has a spinner whose signal is not yet
+ * reserved. */
+#define UNRESERVED(w) (((w) & (SP | RV)) == SP)
+
+/* I10: while a thread holds the lock, whether the object has an
+ * unreserved spinner does not change, so a holder may decide on the word
+ * its Lock returned (`sw`). FAULT_SPINNER_WITHOUT_LOCK_CHECK breaks that by
+ * its nature; the check is left out under it, so that what Spin reports is
+ * what the fault breaks for the objects' users. */
+#if FAULT_SPINNER_WITHOUT_LOCK_CHECK
+#define LOCK_VIEW_OK(o) skip
+#else
+#define LOCK_VIEW_OK(o) assert(UNRESERVED(sw) == UNRESERVED(lw[o]))
+#endif
+
+/* Reserved() without the kSignalled of a manual-reset Set: kReserved gives
+ * the signal to the spinner, which is decided from here on (I9); a
+ * semaphore's release is counted as the spinner's. */
+inline Reserve(o) {
+  assert(spn[o] != 0 && UNRESERVED(lw[o]));
+  assert(inwait[spn[o] - 1] && !rs[spn[o] - 1]);
+  lw[o] = lw[o] | RV;
+  takes[spn[o] - 1]++;
+  rs[spn[o] - 1] = 1;
+  if
+  :: kind[o] == K_SEM -> rel[o]++
+  :: else -> skip
+  fi
+}
+
+/* SetEventObject, ReleaseSemaphoreObject: Signal() (S1), the CAS with
+ * the lock free and nothing queued or announced, which reserves for an
+ * unreserved spinner or else signals the word; else SignalThroughLock() (S1,
+ * S2), which loops: Lock, reserve, hand off or signal, unlock, and while
+ * threads are announced WaitForAnnounced and Lock again. */
 inline Signal(me, o) {
   eff = 0;
   fin = 0;
@@ -413,7 +497,16 @@ inline Signal(me, o) {
     :: (lw[o] & (LK | QD)) == 0 && an[o] == 0 ->
 #endif
        if
-       :: kind[o] == K_SEM && cnt[o] >= maxc[o] -> ret = 0
+#if !FAULT_SIGNAL_IGNORES_SPINNER
+       :: UNRESERVED(lw[o]) ->   /* Reserved(): manual-reset also signalled */
+          Reserve(o);
+          if
+          :: kind[o] == K_MANUAL -> lw[o] = lw[o] | SG
+          :: else -> skip
+          fi;
+          eff++; ret = 1
+#endif
+       :: !UNRESERVED(lw[o]) && kind[o] == K_SEM && cnt[o] >= maxc[o] -> ret = 0
        :: else -> Signalled(o); eff++; ret = 1
        fi;
        fin = 1
@@ -429,6 +522,7 @@ inline Signal(me, o) {
         atomic {   /* ReleaseAll (S2): PopClaimed until none, then the
                       unlocking CAS, signalling only with nobody announced */
           assert(alive[o]);
+          LOCK_VIEW_OK(o);
           released = 0;
           PopClaimed(me, o, 0);
           do
@@ -437,6 +531,13 @@ inline Signal(me, o) {
           od;
           old = lw[o];
           oa = an[o];
+#if !FAULT_RELEASE_ALL_SKIPS_SPINNER
+          if   /* the unlock reserves for an unreserved spinner (S2) */
+          :: UNRESERVED(lw[o]) -> Reserve(o)
+          :: else -> skip
+          fi;
+#endif
+          sw = 0;
           lw[o] = lw[o] & (255 - QD);
 #if FAULT_SIGNAL_IGNORES_ANNOUNCED
           oa = 0;
@@ -466,10 +567,18 @@ inline Signal(me, o) {
         n = 0;
         released = 0
      :: else ->
-        atomic {   /* SignalThroughLock: PopClaimed, then the unlocking CAS */
+        atomic {   /* SignalThroughLock: reserve for an unreserved spinner
+                      (S1, decided on the word Lock returned), or
+                      PopClaimed; then the unlocking CAS */
           assert(alive[o]);
+          LOCK_VIEW_OK(o);
+          got = NONE;
+          if
+          :: UNRESERVED(sw) -> Reserve(o); eff++; ret = 1; fin = 1
+          :: else ->
 #if FAULT_GRANT_BEFORE_UNLINK
-          PopClaimed(me, o, 1)
+             PopClaimed(me, o, 1)
+          fi
         };
         if
         :: got != NONE -> Grant(got)   /* the grant before the unlink */
@@ -482,18 +591,21 @@ inline Signal(me, o) {
           :: else -> skip
           fi;
 #else
-          PopClaimed(me, o, 0);
+             PopClaimed(me, o, 0)
+          fi;
 #endif
+          sw = 0;
           old = lw[o];
           oa = an[o];
           if
-          :: got != NONE ->   /* QueueFlag{head == nullptr} */
+          :: fin -> skip   /* reserved: the unlock sets kReserved only */
+          :: !fin && got != NONE ->   /* QueueFlag{head == nullptr} */
              if :: ql[o] == 0 -> lw[o] = lw[o] & (255 - QD)
                 :: else -> skip fi;
              if :: kind[o] == K_SEM -> rel[o]++
                 :: else -> skip fi;
              eff++; ret = 1; fin = 1
-          :: got == NONE && kind[o] == K_SEM && cnt[o] >= maxc[o] ->
+          :: !fin && got == NONE && kind[o] == K_SEM && cnt[o] >= maxc[o] ->
              lw[o] = lw[o] & (255 - QD);   /* QueueFlag{true}: refused */
              ret = 0; fin = 1
           :: else ->   /* signalled only with nobody announced */
@@ -566,6 +678,7 @@ inline Leave(me, kept) {
           :: else -> skip
           fi;
           old = lw[o];
+          sw = 0;
           lw[o] = UNLOCKED(lw[o])
         };
         WakeLock(o, old);
@@ -628,8 +741,84 @@ inline AwaitGrant(me, tm) {
   od
 }
 
-/* WaitForObject, WaitForAnyObject with a timeout: Block() (W1 to W6) on
- * objects o0 (and o1 when `count` is 2). */
+/* FirstLook (W1): a wait on this one object (`maySpin`; every Block here
+ * has a timeout other than 0) that finds the object not available, the lock
+ * free, nothing queued, no spinner and nobody announced becomes the
+ * object's spinner in its CAS. */
+#if FAULT_SPINNER_WITHOUT_LOCK_CHECK
+#define SPINS(o, count) ((count) == 1 && (lw[o] & SP) == 0 && an[o] == 0)
+#else
+#define SPINS(o, count) ((count) == 1 && (lw[o] & (LK | QD | SP)) == 0 && \
+                         an[o] == 0)
+#endif
+
+/* Whether the spinner, under the lock, takes a signal reserved for it: on
+ * its deadline and when its spin is spent alike (W4'). */
+#if FAULT_SPINNER_TIMEOUT_DROPS_RESERVED
+#define TAKES_RESERVED (!expired)
+#elif FAULT_SPINNER_QUEUES_OVER_RESERVED
+#define TAKES_RESERVED (expired)
+#else
+#define TAKES_RESERVED 1
+#endif
+
+/* SpinOnWord() (W4'): the spinner spins on the word (SpinUntil) until
+ * it sees kReserved, its deadline passes, or its spin is spent; the last two
+ * decide under the lock, on the word Lock returned: a reserved signal is
+ * taken, else the wait times out, or queues as any waiter (Enter) and then
+ * only sleeps (AwaitGrant after Block's loop, `entered` 1). Sets `res` to 0
+ * or TIMEOUT, or leaves it NONE once queued. */
+inline SpinOnWord(me, o, tm) {
+  do
+  :: atomic {   /* SpinUntil: the load that sees kReserved; SpinOnWord: the
+                   fetch_and(~(kSpinner | kReserved)) (I9: only the spinner
+                   clears them, so the two are one step) */
+       (lw[o] & RV) != 0 ->
+       assert(alive[o] && spn[o] == me + 1);
+       lw[o] = lw[o] & (255 - SP - RV);
+       spn[o] = 0;
+       res = 0
+     };
+     break
+  :: tm == T_TIMED -> expired = 1; break   /* SpinUntil: the deadline */
+  :: true -> break                         /* SpinUntil: the spin is spent */
+  od;
+  if
+  :: res == NONE ->
+     Lock(me, o);
+     atomic {   /* SpinOnWord: kReserved, the timeout or Enter, in the
+                   unlocking CAS that clears kSpinner (and kReserved) */
+       assert(alive[o] && spn[o] == me + 1);
+#if !FAULT_SPINNER_WITHOUT_LOCK_CHECK
+       assert((sw & RV) == (lw[o] & RV));
+#endif
+       if
+       :: (sw & RV) != 0 && TAKES_RESERVED -> res = 0
+       :: else ->
+          if
+          :: expired -> rs[me] = 1; res = TIMEOUT
+          :: !expired && av -> Take(o, me); res = 0   /* Enter: kTook */
+          :: !expired && !av ->                        /* Enter: kQueued */
+             Append(o, me * NI);
+             lw[o] = lw[o] | QD;
+             entered = 1
+          fi
+       fi;
+       lw[o] = lw[o] & (255 - SP - RV);
+       spn[o] = 0;
+       sw = 0;
+       old = lw[o];
+       lw[o] = UNLOCKED(lw[o])
+     };
+     WakeLock(o, old);
+     old = 0;
+     expired = 0
+  :: else -> skip
+  fi
+}
+
+/* WaitForObject (through BlockOnOne), WaitForAnyObject with a timeout:
+ * Block() (W1 to W6) on objects o0 (and o1 when `count` is 2). */
 inline Block(me, o0, o1, count, tm) {
   d_step {
     inwait[me] = 1;
@@ -654,12 +843,18 @@ inline Block(me, o0, o1, count, tm) {
           look = 3            /* kBusy */
        :: else ->
           if
-          :: (lw[o] & LK) == 0 ->
+          :: SPINS(o, count) ->
+             assert(!AVAIL(o));
+             lw[o] = lw[o] | SP;
+             spn[o] = me + 1;
+             wt[me * NI] = 1;
+             look = 4         /* kSpinning */
+          :: !SPINS(o, count) && (lw[o] & LK) == 0 ->
              lw[o] = lw[o] | LK;
              av = AVAIL(o);
              wt[me * NI + entered] = !av;
              look = 1         /* kLocked */
-          :: else ->
+          :: !SPINS(o, count) && (lw[o] & LK) != 0 ->
              an[o]++;
              wt[me * NI + entered] = 1;
              look = 2         /* kAnnounced */
@@ -668,6 +863,7 @@ inline Block(me, o0, o1, count, tm) {
      };
      if
      :: look == 0 -> res = 0; break
+     :: look == 4 -> SpinOnWord(me, o, tm); break   /* Block: kSpinning */
      :: else -> skip
      fi;
      if
@@ -700,6 +896,7 @@ inline Block(me, o0, o1, count, tm) {
           :: else -> skip
           fi;
           old = lw[o];
+          sw = 0;
           lw[o] = UNLOCKED(lw[o])
         };
 #if FAULT_TAKE_WITHOUT_WAKE
@@ -722,6 +919,7 @@ inline Block(me, o0, o1, count, tm) {
           :: else -> skip
           fi;
           old = lw[o];
+          sw = 0;
           lw[o] = UNLOCKED(lw[o] | QD)
         };
         WakeLock(o, old);
@@ -760,6 +958,7 @@ inline Block(me, o0, o1, count, tm) {
           :: else -> skip
           fi;
           old = lw[o];
+          sw = 0;
           lw[o] = UNLOCKED(lw[o])
         };
         WakeLock(o, old);
@@ -824,6 +1023,7 @@ inline Test(me, o0) {
        :: else -> res = TIMEOUT
        fi;
        old = lw[o];
+       sw = 0;
        lw[o] = UNLOCKED(lw[o])
      };
      WakeLock(o, old);
@@ -837,7 +1037,8 @@ inline Test(me, o0) {
 
 #define LOCALS \
   byte o, n, j, entered, res, look, got, released, old, oa, ew, ea, gold; \
-  bool mark, av, ok, claimed, granted, eff, fin, ret
+  byte sw; \
+  bool mark, av, ok, claimed, granted, eff, fin, ret, expired
 
 /* ---- the end state ----------------------------------------------------- */
 
@@ -926,6 +1127,24 @@ inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, A, A, 1, T_TIMED); done[0] = 1 }
 proctype T1() { LOCALS; Block(1, A, A, 1, T_TIMED); done[1] = 1 }
 proctype T2() { LOCALS; Signal(2, A); done[2] = 1 }
+#elif CONFIG == 10
+/* spin-manual: a timed single wait that may spin on a manual-reset event
+ * beside an infinite wait for any of it and a semaphore; the event's Set,
+ * an immediate Reset and a Wait(0) by the signaller race the spinner's
+ * spin, deadline and queueing; the spinner then releases the semaphore. */
+inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_SEM, 0, 1) }
+proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Signal(0, B); done[0] = 1 }
+proctype T1() { LOCALS; Block(1, A, B, 2, T_FOREVER); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(A); Test(2, A); done[2] = 1 }
+#elif CONFIG == 11
+/* spin-auto: single waits on an automatic-reset event, a timed one that
+ * waits again once it is done and an infinite one, either of which may be
+ * the spinner while the other queues or spins next; two Sets with a Wait(0)
+ * by the signaller between them. */
+inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
+proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, A, A, 1, T_TIMED); done[0] = 1 }
+proctype T1() { LOCALS; Block(1, A, A, 1, T_FOREVER); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Test(2, A); Signal(2, A); done[2] = 1 }
 #endif
 
 init {

@@ -7,9 +7,12 @@
 #   check_model.sh [build-dir]       all of it (build-dir: build/model)
 #   check_model.sh [build-dir] 3     configuration 3 only
 #
+# MODEL_JOBS (2) searches run at once; the results are printed in order
+# once all have ended.
+#
 # The search keeps every state (collapse compression, never bitstate
-# hashing), so a pass is a proof for that configuration; each takes well
-# under a minute and a gigabyte. pan is built without optimisation: gcc -O2
+# hashing), so a pass is a proof for that configuration; each takes under a
+# minute and 1.5 GB. pan is built without optimisation: gcc -O2
 # spends longer on its large switch than the searches run.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -21,11 +24,14 @@ model="$here/WaitProtocol.pml"
 
 # The configurations (see the end of the model).
 configs="1:single 2:manual 3:any 4:crossed 5:manual-any 6:destroy 7:destroy-single 8:same
-  9:rewait"
+  9:rewait 10:spin-manual 11:spin-auto"
 # Each planted fault with the configuration that shows it soonest.
 faults="GRANT_BEFORE_UNLINK:1 TIMEOUT_IGNORES_QUEUED:1 RELEASE_ALL_WAKES_ONE:2
   SIGNAL_IGNORES_ANNOUNCED:1 RESET_CLEARS_QUEUED:1 UNLOCK_WAKES_ONE:1
-  TAKE_WITHOUT_WAKE:3 ENTER_TAKES_UNCLAIMED:3 POP_DROPS_SIGNAL:4"
+  TAKE_WITHOUT_WAKE:3 ENTER_TAKES_UNCLAIMED:3 POP_DROPS_SIGNAL:4
+  SIGNAL_IGNORES_SPINNER:1 SPINNER_TIMEOUT_DROPS_RESERVED:1
+  SPINNER_QUEUES_OVER_RESERVED:1 RELEASE_ALL_SKIPS_SPINNER:2
+  SPINNER_WITHOUT_LOCK_CHECK:1"
 
 # run <dir> <spin args...>: builds pan in <dir> and searches; the log is
 # <dir>/pan.log. Fails only when the search could not run or was cut short.
@@ -56,32 +62,60 @@ figures() {
 
 errors() { sed -n 's/.*errors: \([0-9]*\).*/\1/p' "$1/pan.log"; }
 
-status=0
+# check_config <config> <name>: the configuration must show no error.
+check_config() {
+  local dir="$out/$2"
+  run "$dir" -DCONFIG="$1" || return 1
+  if [ "$(errors "$dir")" = 0 ]; then
+    echo "model $2: no error; $(figures "$dir")"
+  else
+    echo "model $2: ERROR (trail: cd $dir && spin -t -p -DCONFIG=$1 WaitProtocol.pml)"
+    grep -E "violated|invalid end" "$dir/pan.log" | head -n 3
+    return 1
+  fi
+}
+
+# check_fault <fault> <config>: the planted fault must show an error.
+check_fault() {
+  local dir="$out/fault-$1"
+  run "$dir" -DCONFIG="$2" -DFAULT_"$1"=1 || return 1
+  if [ "$(errors "$dir")" != 0 ]; then
+    echo "model fault $1: found (configuration $2); $(figures "$dir")"
+  else
+    echo "model fault $1: NOT FOUND in configuration $2"
+    return 1
+  fi
+}
+
+# spawn <result> <check...>: runs a check in the background, at most
+# MODEL_JOBS (2) at a time; its output goes to <result>, its status beside.
+jobs_max="${MODEL_JOBS:-2}"
+results=""
+spawn() {
+  local result="$1"; shift
+  while [ "$(jobs -pr | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  (set +e; "$@" >"$result" 2>&1; echo "$?" >"$result.status") &
+  results="$results $result"
+}
+
 for entry in $configs; do
   config="${entry%%:*}"
-  name="${entry#*:}"
   [ -n "$only" ] && [ "$only" != "$config" ] && continue
-  dir="$out/$name"
-  run "$dir" -DCONFIG="$config" || { status=1; continue; }
-  if [ "$(errors "$dir")" = 0 ]; then
-    echo "model $name: no error; $(figures "$dir")"
-  else
-    echo "model $name: ERROR (trail: cd $dir && spin -t -p -DCONFIG=$config WaitProtocol.pml)" >&2
-    grep -E "violated|invalid end" "$dir/pan.log" | head -n 3 >&2
-    status=1
-  fi
+  spawn "$out/${entry#*:}.result" check_config "$config" "${entry#*:}"
 done
-[ -n "$only" ] && exit $status
+if [ -z "$only" ]; then
+  for entry in $faults; do
+    spawn "$out/fault-${entry%%:*}.result" check_fault "${entry%%:*}" "${entry#*:}"
+  done
+fi
+wait
 
-for entry in $faults; do
-  fault="${entry%%:*}"
-  config="${entry#*:}"
-  dir="$out/fault-$fault"
-  run "$dir" -DCONFIG="$config" -DFAULT_"$fault"=1 || { status=1; continue; }
-  if [ "$(errors "$dir")" != 0 ]; then
-    echo "model fault $fault: found (configuration $config); $(figures "$dir")"
+status=0
+for result in $results; do
+  if [ "$(cat "$result.status")" = 0 ]; then
+    cat "$result"
   else
-    echo "model fault $fault: NOT FOUND in configuration $config" >&2
+    cat "$result" >&2
     status=1
   fi
 done
