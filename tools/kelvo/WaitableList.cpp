@@ -8,15 +8,21 @@ namespace {
 using KelvoBaseLib::LockScope;
 using KelvoBaseLib::Result;
 
-// How long a taker sleeps on the count before it looks at the stop signal
-// again. A stop is seen at once by a taker that is about to wait; this only
-// bounds how long one that already waits takes to notice.
+// How long a taker sleeps on the semaphore before it looks at the stop
+// signal again. A stop is seen at once by a taker that is about to wait;
+// this only bounds how long one that already waits takes to notice.
 constexpr std::uint32_t kStopPoll_ms = 20;
+
+std::uint32_t Clamped(std::uint32_t batch, std::uint32_t capacity) {
+  if (batch > capacity) batch = capacity;
+  return batch > 0 ? batch : 1;
+}
 
 }  // namespace
 
-WaitableList::WaitableList(std::int32_t capacity)
+WaitableList::WaitableList(std::int32_t capacity, std::uint32_t batch)
     : capacity_(capacity > 0 ? static_cast<std::uint32_t>(capacity) : 0),
+      batch_(Clamped(batch, capacity_)),
       counted_(0, capacity),
       status_(Result::OK) {
   // The list grows by 16 slots at a time: fill it to its capacity once.
@@ -28,36 +34,57 @@ WaitableList::WaitableList(std::int32_t capacity)
 
 Result WaitableList::Status() const { return status_; }
 
-Result WaitableList::Push(void* item) {
+Result WaitableList::Push(void* item) { return PushAll(&item, 1); }
+
+Result WaitableList::PushAll(void* const* items, std::uint32_t count) {
+  bool reachedBatch = false;
   {
     LockScope hold(gate_);
-    if (items_.GetCount() >= capacity_) {
-      return Result(Result::STATE_ERROR, "the list already holds its %u items",
-                    static_cast<unsigned>(capacity_));
+    const std::uint32_t before = items_.GetCount();
+    if (count > capacity_ - before) {
+      return Result(
+          Result::STATE_ERROR, "the list already holds %u of %u items",
+          static_cast<unsigned>(before), static_cast<unsigned>(capacity_));
     }
-    const Result pushed = items_.PushBack(item);
-    if (!pushed.IsOK()) return pushed;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      // Room was made for the capacity: no push allocates, none fails.
+      const Result pushed = items_.PushBack(items[i]);
+      if (!pushed.IsOK()) return pushed;
+    }
+    reachedBatch = before < batch_ && before + count >= batch_;
   }
-  // The count never runs ahead of the items (it is raised after a push and
-  // lowered before a pop), so with the list within its capacity the count is
-  // below its maximum and Release can fail only in the platform.
-  if (counted_.Release()) {
+  // A list that held a batch already has a count, or a taker about to look
+  // that will see these items too. Counts run ahead of batches only by a
+  // TryTake that found no count, so Release fails in the platform alone.
+  if (reachedBatch && counted_.Release()) {
     return Result(Result::STATE_ERROR,
-                  "the count of items could not be raised");
+                  "the semaphore of the items could not be released");
   }
   return Result(Result::OK);
 }
 
 void* WaitableList::Take(KelvoBaseLib::DispatcherObject& stop) {
+  void* item = nullptr;
+  return TakeUpTo(stop, &item, 1) != 0 ? item : nullptr;
+}
+
+std::uint32_t WaitableList::TakeUpTo(KelvoBaseLib::DispatcherObject& stop,
+                                     void** items, std::uint32_t most) {
   for (;;) {
-    if (stop.Wait_ms(0).IsOK()) return nullptr;
-    if (counted_.Wait_ms(kStopPoll_ms).IsOK()) return PopCounted();
+    if (stop.Wait_ms(0).IsOK()) return 0;
+    if (!counted_.Wait_ms(kStopPoll_ms).IsOK()) continue;
+    const std::uint32_t taken = PopUpTo(items, most, true);
+    if (taken != 0) return taken;
   }
 }
 
 void* WaitableList::TryTake() {
-  if (!counted_.Wait_ms(0).IsOK()) return nullptr;
-  return PopCounted();
+  // Without a count the list may still hold items (fewer than a batch, or a
+  // batch that a taker between its wait and its look will pass the count
+  // on for): take one all the same.
+  const bool counted = counted_.Wait_ms(0).IsOK();
+  void* item = nullptr;
+  return PopUpTo(&item, 1, counted) != 0 ? item : nullptr;
 }
 
 std::uint32_t WaitableList::Count() {
@@ -65,10 +92,23 @@ std::uint32_t WaitableList::Count() {
   return items_.GetCount();
 }
 
-// After a successful wait on the count: the list holds an item for us.
-void* WaitableList::PopCounted() {
-  LockScope hold(gate_);
-  return items_.PopFront();
+// After a wait on the semaphore (`counted`: it took a count): removes up to
+// `most` items and, when it leaves a batch behind, passes the count on.
+std::uint32_t WaitableList::PopUpTo(void** items, std::uint32_t most,
+                                    bool counted) {
+  std::uint32_t taken = 0;
+  bool batchLeft = false;
+  {
+    LockScope hold(gate_);
+    while (taken < most && !items_.IsEmpty()) {
+      items[taken++] = items_.PopFront();
+    }
+    batchLeft = items_.GetCount() >= batch_;
+  }
+  // As in PushAll, Release can fail only in the platform, and the items
+  // are taken either way.
+  if (counted && batchLeft) (void)counted_.Release();
+  return taken;
 }
 
 }  // namespace kelvo
