@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "WaitableList.h"
 
+#include <mutex>
+
+#include "platform/Config.h"
+
 namespace kelvo {
 
 namespace {
 
+using KelvoBaseLib::Gate;
 using KelvoBaseLib::LockScope;
 using KelvoBaseLib::Result;
 
@@ -12,6 +17,33 @@ using KelvoBaseLib::Result;
 // signal again. A stop is seen at once by a taker that is about to wait;
 // this only bounds how long one that already waits takes to notice.
 constexpr std::uint32_t kStopPoll_ms = 20;
+
+// How often a hand-off tries the Gate before it blocks on it. A Gate's
+// blocking Lock sleeps at once when the gate is held, and between a
+// producer and a consumer on two processors that turned every collision at
+// the pool's gate into a convoy: the sleeper's wake-up put a system call
+// into the other thread's next turn, which made the next collision likelier,
+// and on a busy machine streams stayed at a fifth of their speed. The holder
+// keeps the gate for a few dozen instructions; the tries outlast that.
+constexpr int kGateTries = 32;
+
+inline void Pause() {
+#if KELVOBASELIB_PROCESSOR_X86
+  __builtin_ia32_pause();
+#elif KELVOBASELIB_PROCESSOR_AARCH64
+  __asm__ __volatile__("yield" ::: "memory");
+#endif
+}
+
+// Takes the gate, trying a while before it blocks (see kGateTries); the
+// caller holds it once.
+std::unique_lock<Gate> TakeGate(Gate& gate) {
+  for (int i = 0; i < kGateTries; ++i) {
+    if (gate.try_lock()) return std::unique_lock<Gate>(gate, std::adopt_lock);
+    Pause();
+  }
+  return std::unique_lock<Gate>(gate);
+}
 
 std::uint32_t Clamped(std::uint32_t batch, std::uint32_t capacity) {
   if (batch > capacity) batch = capacity;
@@ -39,7 +71,7 @@ Result WaitableList::Push(void* item) { return PushAll(&item, 1); }
 Result WaitableList::PushAll(void* const* items, std::uint32_t count) {
   bool reachedBatch = false;
   {
-    LockScope hold(gate_);
+    const std::unique_lock<Gate> hold = TakeGate(gate_);
     const std::uint32_t before = items_.GetCount();
     if (count > capacity_ - before) {
       return Result(
@@ -99,7 +131,7 @@ std::uint32_t WaitableList::PopUpTo(void** items, std::uint32_t most,
   std::uint32_t taken = 0;
   bool batchLeft = false;
   {
-    LockScope hold(gate_);
+    const std::unique_lock<Gate> hold = TakeGate(gate_);
     while (taken < most && !items_.IsEmpty()) {
       items[taken++] = items_.PopFront();
     }
