@@ -27,6 +27,16 @@ constexpr std::uint32_t kStopPoll_ms = 20;
 // keeps the gate for a few dozen instructions; the tries outlast that.
 constexpr int kGateTries = 32;
 
+// How often a taker looks at the semaphore before it waits on it. A look
+// that finds a count takes it in one compare-and-swap, and the releaser,
+// finding nobody queued, signals in one too; a wait queues, and its release
+// grants it through the semaphore's lock. And a waiter that outwaits its
+// spin sleeps: its releaser then makes a system call, which makes the next
+// wait longer, so a stream that had a thread interrupted once (by a timer,
+// a busy machine) went on sleeping and waking for every batch, at a tenth
+// of its speed. The looks outlast that: a few tens of microseconds.
+constexpr int kLooks = 1024;
+
 inline void Pause() {
 #if KELVOBASELIB_PROCESSOR_X86
   __builtin_ia32_pause();
@@ -104,7 +114,12 @@ std::uint32_t WaitableList::TakeUpTo(KelvoBaseLib::DispatcherObject& stop,
                                      void** items, std::uint32_t most) {
   for (;;) {
     if (stop.Wait_ms(0).IsOK()) return 0;
-    if (!counted_.Wait_ms(kStopPoll_ms).IsOK()) continue;
+    bool counted = false;
+    for (int i = 0; i < kLooks && !counted; ++i) {
+      counted = counted_.Wait_ms(0).IsOK();
+      if (!counted) Pause();
+    }
+    if (!counted && !counted_.Wait_ms(kStopPoll_ms).IsOK()) continue;
     const std::uint32_t taken = PopUpTo(items, most, true);
     if (taken != 0) return taken;
   }
