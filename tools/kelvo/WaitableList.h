@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // WaitableList.h: a first-in, first-out list of untyped pointers that
-// threads can wait on: a ListVoidPtr under a Gate, held by LockScope, and a
-// Semaphore that says there is a batch to take, so that a taker sleeps
-// until there is. The pipeline's frame queue and its pool of free frames
-// are both one.
+// threads can wait on: a ListVoidPtr under a Gate and a Semaphore that says
+// there is a batch to take, so that a taker sleeps until there is. A
+// hand-off tries the Gate, and a taker looks at the Semaphore, a while
+// before blocking on either (WaitableList.cpp says why). The pipeline's frame
+// queue and its pool of free frames are both one.
 //
 // A batch is `batch` items (1 unless the list is made with more). The
 // semaphore is released for a batch, not for each item: by the push that
