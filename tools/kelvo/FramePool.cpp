@@ -20,8 +20,9 @@ Frame* Frame::Create(std::uint32_t index, std::uint32_t size) {
   return frame;
 }
 
-FramePool::FramePool(std::uint32_t count, std::uint32_t frameSize)
-    : free_(static_cast<std::int32_t>(count)), status_(free_.Status()) {
+FramePool::FramePool(std::uint32_t count, std::uint32_t frameSize,
+                     std::uint32_t batch)
+    : free_(static_cast<std::int32_t>(count), batch), status_(free_.Status()) {
   for (std::uint32_t i = 0; i < count && status_.IsOK(); ++i) {
     Frame* frame = Frame::Create(i, frameSize);
     if (frame == nullptr) {
@@ -44,12 +45,22 @@ FramePool::~FramePool() {
 }
 
 Frame* FramePool::Acquire(KelvoBaseLib::DispatcherObject& stop) {
-  Frame* frame = static_cast<Frame*>(free_.Take(stop));
-  if (frame == nullptr) return nullptr;
-  // One destination per hand-out: the frame is back in the pool and its
-  // list empty, so the push cannot find the list full.
-  (void)frame->destinations.Push(MessageDst(frame->Index(), this));
-  return frame;
+  Frame* frame = nullptr;
+  return AcquireUpTo(stop, &frame, 1) != 0 ? frame : nullptr;
+}
+
+std::uint32_t FramePool::AcquireUpTo(KelvoBaseLib::DispatcherObject& stop,
+                                     Frame** frames, std::uint32_t most) {
+  void* items[kMostAcquired];
+  const std::uint32_t taken = free_.TakeUpTo(stop, items, most);
+  for (std::uint32_t i = 0; i < taken; ++i) {
+    Frame* frame = static_cast<Frame*>(items[i]);
+    // One destination per hand-out: the frame is back in the pool and its
+    // list empty, so the push cannot find the list full.
+    (void)frame->destinations.Push(MessageDst(frame->Index(), this));
+    frames[i] = frame;
+  }
+  return taken;
 }
 
 void FramePool::HandleMessage(std::uintptr_t context, Message* message) {

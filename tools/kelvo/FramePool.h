@@ -31,7 +31,9 @@
 
 namespace kelvo {
 
-class Frame final : public KelvoBaseLib::Dynamic {
+// On cache lines of its own: its producer pushes its destination while a
+// consumer gives back the last reference of the frame made beside it.
+class alignas(kCacheLine) Frame final : public KelvoBaseLib::Dynamic {
  public:
   // A frame of `size` bytes with the pool's number `index`, holding one
   // reference; null when the memory cannot be had.
@@ -53,8 +55,10 @@ class Frame final : public KelvoBaseLib::Dynamic {
 
 class FramePool final : public KelvoBaseLib::IMessageHandler {
  public:
-  // `count` frames of `frameSize` bytes each; see Status.
-  FramePool(std::uint32_t count, std::uint32_t frameSize);
+  // `count` frames of `frameSize` bytes each; see Status. Acquire and
+  // AcquireUpTo wait until `batch` frames are free (see WaitableList.h).
+  FramePool(std::uint32_t count, std::uint32_t frameSize,
+            std::uint32_t batch = 1);
   FramePool(const FramePool&) = delete;
   FramePool& operator=(const FramePool&) = delete;
   // Destroys the frames that are back. Frames still out must not be
@@ -67,6 +71,12 @@ class FramePool final : public KelvoBaseLib::IMessageHandler {
   // Waits for a free frame and hands it out with its one reference, its way
   // back pushed; null once `stop` is signalled.
   Frame* Acquire(KelvoBaseLib::DispatcherObject& stop);
+  // The same for up to `most` frames at once, taken under one hold of the
+  // pool's lock, into `frames`: how many (0 once `stop` is signalled).
+  // REQUIRES: 0 < `most` <= kMostAcquired.
+  static constexpr std::uint32_t kMostAcquired = 16;
+  std::uint32_t AcquireUpTo(KelvoBaseLib::DispatcherObject& stop,
+                            Frame** frames, std::uint32_t most);
 
   std::uint32_t Size() const { return size_; }
   std::uint32_t FreeCount() { return free_.Count(); }

@@ -59,6 +59,19 @@ constexpr std::uint32_t kCheckBlock = kPipelineCheckBlock;
 constexpr std::uint32_t kSpareFrames = 4;
 constexpr std::uint64_t kPoolBudget = 512u << 20;
 
+// Small frames are handed over in batches: a producer takes a batch of free
+// frames from the pool once the consumers have given that many back, fills
+// them and queues them together, and a consumer takes what is queued, up to
+// a batch. Each hand-off between two processors costs the same (cache lines
+// of the lists and semaphores moved over, a waiter woken), so a batch pays
+// it once for several frames. A batch is at most kBatchBytes of frames, so
+// that large frames still go one by one, and the pool holds two batches for
+// each producer: one that it fills while the consumers check the other.
+constexpr std::uint32_t kBatchBytes = 64u << 10;
+constexpr std::uint32_t kMostBatch = 4;
+static_assert(kMostBatch <= FramePool::kMostAcquired,
+              "the pool hands out a whole batch at once");
+
 constexpr std::uint32_t kSupervise_ms = 100;
 constexpr double kStallSeconds = 30;
 constexpr std::size_t kErrorsKept = 5;
@@ -110,9 +123,11 @@ class Patterns {
 class Stream {
  public:
   Stream(const PipelineConfig& config, std::uint32_t frameSize,
-         const Patterns& patterns, FramePool& pool, WaitableList& queue)
+         std::uint32_t batch, const Patterns& patterns, FramePool& pool,
+         WaitableList& queue)
       : config_(config),
         frameSize_(frameSize),
+        batch_(batch),
         faulty_(config.frames / 2),
         patterns_(patterns),
         pool_(pool),
@@ -147,22 +162,26 @@ class Stream {
 
   const PipelineConfig& config_;
   const std::uint32_t frameSize_;
+  const std::uint32_t batch_;   // frames handed over at once, at most
   const std::uint32_t faulty_;  // the frame that config_.fault spoils
   const Patterns& patterns_;
   FramePool& pool_;
   WaitableList& queue_;
   Event stop_;  // manual reset: once set, every wait on it succeeds
 
-  std::atomic<std::uint32_t> next_{0};  // the next frame number to produce
+  // What the producers count, and below on a line of its own what the
+  // consumers count: each side changes its counters for every frame, and
+  // one line shared would move between their processors each time.
+  alignas(kCacheLine) std::atomic<std::uint32_t> next_{0};  // to produce
   std::atomic<std::uint32_t> producersDone_{0};
   std::atomic<std::uint64_t> queued_{0};
-  std::atomic<std::uint64_t> consumed_{0};
+  alignas(kCacheLine) std::atomic<std::uint64_t> consumed_{0};
   std::atomic<std::uint64_t> verified_{0};
   std::atomic<std::uint64_t> duplicated_{0};
   std::atomic<std::uint64_t> corrupted_{0};
   std::unique_ptr<std::atomic<unsigned char>[]> seen_;  // per frame number
 
-  Gate errorsGate_;
+  alignas(kCacheLine) Gate errorsGate_;
   std::vector<std::string> errors_;  // guarded by errorsGate_
   std::size_t errorCount_ = 0;       // guarded by errorsGate_
 };
@@ -181,23 +200,43 @@ void Stream::Fill(Frame& frame, std::uint32_t number) {
 }
 
 void Stream::Produce() {
-  while (!stop_.Wait_ms(0).IsOK()) {
-    const std::uint32_t number = next_.fetch_add(1);
-    if (number >= config_.frames) break;
-    Frame* frame = pool_.Acquire(stop_);
-    if (frame == nullptr) break;  // stopped
-    Fill(*frame, number);
-    if (config_.fault == PipelineConfig::Fault::kDrop && number == faulty_) {
-      frame->Unlock();  // straight back to the pool
-      continue;
+  Frame* frames[kMostBatch];
+  void* filled[kMostBatch];
+  bool going = true;
+  while (going && !stop_.Wait_ms(0).IsOK() &&
+         next_.load(std::memory_order_relaxed) < config_.frames) {
+    const std::uint32_t acquired = pool_.AcquireUpTo(stop_, frames, batch_);
+    if (acquired == 0) break;  // stopped
+    std::uint32_t count = 0;
+    std::uint32_t first = 0;  // the number of filled[0]
+    std::uint32_t i = 0;
+    for (; i < acquired; ++i) {
+      const std::uint32_t number = next_.fetch_add(1);
+      if (number >= config_.frames) {
+        going = false;
+        break;
+      }
+      Fill(*frames[i], number);
+      if (config_.fault == PipelineConfig::Fault::kDrop && number == faulty_) {
+        frames[i]->Unlock();  // straight back to the pool
+        continue;
+      }
+      if (count == 0) first = number;
+      filled[count++] = frames[i];
     }
-    queued_.fetch_add(1);
-    const Result pushed = queue_.Push(frame);
+    for (; i < acquired; ++i) frames[i]->Unlock();  // not needed: back
+    if (count == 0) continue;
+    queued_.fetch_add(count);
+    const Result pushed = queue_.PushAll(filled, count);
     if (!pushed.IsOK()) {
-      queued_.fetch_sub(1);
-      frame->Unlock();
-      Fail("queueing frame " + std::to_string(number) + ": " +
-           Describe(pushed));
+      queued_.fetch_sub(count);
+      for (std::uint32_t k = 0; k < count; ++k) {
+        static_cast<Frame*>(filled[k])->Unlock();
+      }
+      Fail(
+          "queueing frame " + std::to_string(first) +
+          (count > 1 ? " and " + std::to_string(count - 1) + " after it" : "") +
+          ": " + Describe(pushed));
       break;
     }
   }
@@ -241,13 +280,17 @@ void Stream::Check(const Frame& frame) {
 }
 
 void Stream::Consume() {
+  void* taken[kMostBatch];
   for (;;) {
-    Frame* taken = static_cast<Frame*>(queue_.Take(stop_));
-    if (taken == nullptr) break;                  // stopped
-    Ref<Frame> frame = Ref<Frame>::Adopt(taken);  // the producer's reference
-    Check(*frame);
-    frame.Reset();  // the last release: the frame goes back to the pool
-    if (consumed_.fetch_add(1) + 1 == config_.frames) SetStop();
+    const std::uint32_t count = queue_.TakeUpTo(stop_, taken, batch_);
+    if (count == 0) break;  // stopped
+    for (std::uint32_t i = 0; i < count; ++i) {
+      // The producer's reference.
+      Ref<Frame> frame = Ref<Frame>::Adopt(static_cast<Frame*>(taken[i]));
+      Check(*frame);
+      frame.Reset();  // the last release: the frame goes back to the pool
+      if (consumed_.fetch_add(1) + 1 == config_.frames) SetStop();
+    }
   }
 }
 
@@ -330,6 +373,13 @@ std::uint32_t PoolSize(const PipelineConfig& config, std::uint32_t frameSize) {
   return static_cast<std::uint32_t>(std::min(wanted, affordable));
 }
 
+std::uint32_t BatchSize(const PipelineConfig& config, std::uint32_t frameSize,
+                        std::uint32_t poolSize) {
+  const std::uint32_t batch = std::min(
+      {kMostBatch, kBatchBytes / frameSize, poolSize / (2 * config.producers)});
+  return std::max<std::uint32_t>(batch, 1);
+}
+
 }  // namespace
 
 const char* PreparePipelineRoutines(std::uint32_t frameSize) {
@@ -375,7 +425,8 @@ PipelineReport RunPipeline(const PipelineConfig& config) {
     return report;
   }
   const std::uint32_t poolSize = PoolSize(config, frameSize);
-  FramePool pool(poolSize, frameSize);
+  const std::uint32_t batch = BatchSize(config, frameSize, poolSize);
+  FramePool pool(poolSize, frameSize, batch);
   if (pool.Status().IsFailure()) {
     report.setupError = "frame pool: " + Describe(pool.Status());
     return report;
@@ -387,7 +438,7 @@ PipelineReport RunPipeline(const PipelineConfig& config) {
   }
   report.poolSize = pool.Size();
 
-  Stream stream(config, frameSize, patterns, pool, queue);
+  Stream stream(config, frameSize, batch, patterns, pool, queue);
   if (!stream.Ready()) {
     report.setupError = "cannot allocate the record of " +
                         std::to_string(config.frames) + " frames";

@@ -3,8 +3,10 @@
 //
 // Producer threads take free frames from a FramePool, fill each with a test
 // pattern through Memory::Copy, stamp its number into its first bytes and
-// queue it: a WaitableList, that is a ListVoidPtr under a Gate held by
-// LockScope, with a Semaphore counting the queued frames. Consumer threads
+// queue it: a WaitableList, that is a ListVoidPtr under a Gate, with a
+// Semaphore released for each batch of queued frames. Small frames go in
+// batches (a few taken from the pool at once, filled and queued together),
+// so that a hand-off between threads serves several. Consumer threads
 // take frames from the queue, check each against its pattern with
 // Memory::MaskAndCompare (the mask leaves the stamp out), note its number
 // and release it; the last release brings the frame back to the pool

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <ostream>
 
 #include "FramePool.h"
@@ -45,6 +47,103 @@ TEST(WaitableListTest, TakeGivesUpOnceStopped) {
   ASSERT_TRUE(list.Push(&a).IsOK());
   EXPECT_EQ(list.Take(stop), nullptr);  // even with an item there
   EXPECT_EQ(list.Count(), 1u);
+}
+
+TEST(WaitableListTest, PushAllAddsAllOrNothing) {
+  WaitableList list(3);
+  int items[4] = {};
+  void* two[2] = {&items[0], &items[1]};
+  void* more[2] = {&items[2], &items[3]};
+  EXPECT_TRUE(list.PushAll(two, 2).IsOK());
+  EXPECT_EQ(list.PushAll(more, 2).GetCode(), Result::STATE_ERROR);
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_TRUE(list.PushAll(more, 1).IsOK());
+  EXPECT_EQ(list.TryTake(), &items[0]);
+  EXPECT_EQ(list.TryTake(), &items[1]);
+  EXPECT_EQ(list.TryTake(), &items[2]);
+  EXPECT_EQ(list.TryTake(), nullptr);
+}
+
+// Takes on another thread, so that a count that never comes fails the test
+// instead of hanging it: after `limit` the stop ends the wait.
+class TakerThread {
+ public:
+  TakerThread(WaitableList& list, std::uint32_t most)
+      : stop_(true), taken_(std::async(std::launch::async, [this, &list, most] {
+          return list.TakeUpTo(stop_, items_, most);
+        })) {}
+  ~TakerThread() { (void)Finish(std::chrono::seconds(0)); }
+
+  bool Returned(std::chrono::milliseconds within) {
+    return taken_.wait_for(within) == std::future_status::ready;
+  }
+  // How many it took; 0 when it had to be stopped.
+  std::uint32_t Finish(std::chrono::seconds limit = std::chrono::seconds(5)) {
+    if (!taken_.valid()) return count_;
+    if (!Returned(limit)) (void)stop_.Set();
+    count_ = taken_.get();
+    return count_;
+  }
+  void* Item(std::uint32_t i) const { return items_[i]; }
+
+ private:
+  Event stop_;
+  void* items_[8] = {};
+  std::future<std::uint32_t> taken_;
+  std::uint32_t count_ = 0;
+};
+
+// A taker waits for a whole batch, then takes what is there; one that leaves
+// a batch behind passes its count on, so that the next taker gets it.
+TEST(WaitableListTest, TakersWaitForAWholeBatch) {
+  for (std::uint32_t batch : {2u, 3u}) {
+    SCOPED_TRACE(batch);
+    WaitableList list(8, batch);
+    ASSERT_EQ(list.Batch(), batch);
+    int items[8] = {};
+    for (std::uint32_t i = 0; i + 1 < batch; ++i) {
+      ASSERT_TRUE(list.Push(&items[i]).IsOK());
+    }
+    {
+      TakerThread taker(list, 8);
+      // What must not happen: a wake-up before the batch is whole.
+      EXPECT_FALSE(taker.Returned(std::chrono::milliseconds(50)));
+      ASSERT_TRUE(list.Push(&items[batch - 1]).IsOK());
+      ASSERT_EQ(taker.Finish(), batch);
+      for (std::uint32_t i = 0; i < batch; ++i) {
+        EXPECT_EQ(taker.Item(i), &items[i]);
+      }
+    }
+    // Two batches at once, a taker of one batch: the second stays takeable.
+    void* twice[6] = {};
+    for (std::uint32_t i = 0; i < 2 * batch; ++i) twice[i] = &items[i];
+    ASSERT_TRUE(list.PushAll(twice, 2 * batch).IsOK());
+    for (int round = 0; round < 2; ++round) {
+      TakerThread taker(list, batch);
+      ASSERT_EQ(taker.Finish(), batch);
+      EXPECT_EQ(taker.Item(0), twice[round * batch]);
+    }
+    EXPECT_EQ(list.Count(), 0u);
+  }
+}
+
+TEST(FramePoolTest, AcquiresABatchUnderOneWait) {
+  FramePool pool(4, 64, 2);
+  ASSERT_TRUE(pool.Status().IsOK());
+  Event stop(true);
+  Frame* frames[FramePool::kMostAcquired] = {};
+  ASSERT_EQ(pool.AcquireUpTo(stop, frames, 3), 3u);
+  EXPECT_EQ(pool.FreeCount(), 1u);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    ASSERT_NE(frames[i], nullptr);
+    EXPECT_EQ(frames[i]->destinations.count, 1);  // each its way back
+  }
+  for (std::uint32_t i = 0; i < 3; ++i) frames[i]->Unlock();
+  EXPECT_EQ(pool.FreeCount(), 4u);
+  EXPECT_EQ(pool.Misdelivered(), 0u);
+  // Back to a whole batch and more: the next wait succeeds at once.
+  ASSERT_EQ(pool.AcquireUpTo(stop, frames, 4), 4u);
+  for (std::uint32_t i = 0; i < 4; ++i) frames[i]->Unlock();
 }
 
 TEST(FramePoolTest, LastReleaseBringsTheFrameBack) {
