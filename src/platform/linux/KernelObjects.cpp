@@ -42,8 +42,9 @@
 //      and the thread's announcement, if any, withdrawn in that same unlock.
 //   W3 A wait on several objects makes W1 and W2 on each in index order, and
 //      stops at the first that it takes or that finds it claimed.
-//   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs,
-//      then sets kSleeping and sleeps on it until its deadline (AwaitGrant).
+//   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs
+//      (longer once after it woke a sleeping waiter: SpinUntil), then sets
+//      kSleeping and sleeps on it until its deadline (AwaitGrant).
 //      The deadline counts from the first look that did not end the wait.
 //   W4' The spinner (SpinOnWord) spins on the word for kSpinNs. When it sees
 //      kReserved it clears kSpinner and kReserved in one fetch_and and has
@@ -201,6 +202,19 @@ constexpr std::uint32_t kWaitNotSignalled = 0x102;
 // kSpinPausesPerCheck pauses (a pause is 10 to 150 cycles, by processor).
 constexpr std::int64_t kSpinNs = 8000;
 constexpr int kSpinPausesPerCheck = 16;
+// How long the first blocking wait of a thread spins after that thread woke a
+// sleeping waiter: longer than a wake-up takes, so that two threads that
+// signal each other and both went to sleep (one slow answer is enough) find
+// back to spinning at the next round trip, instead of paying a wake-up for
+// every hand-off from then on. A sleeping thread's processor may have
+// halted; waking it took 4 to 55 us on a virtual machine, 340 ns when it had
+// just gone to sleep.
+// A long spin that is spent says that answers are slow here (busy loops,
+// more threads than processors, a waiter that sleeps by design), where the
+// spin only takes a processor from other threads: the thread then makes its
+// next kLongSpinRest wake-ups without one.
+constexpr std::int64_t kSpinAfterWakeNs = 64000;
+constexpr std::uint32_t kLongSpinRest = 32;
 // Pauses before a thread sleeps on a held lock; its holders keep it for a
 // few dozen instructions.
 constexpr int kLockSpins = 64;
@@ -490,10 +504,29 @@ WaitNode* PopClaimed(KernelObject* object) {
 // Releases a claimed wait. Release: what the signaller wrote before Set or
 // Release is visible to the thread. After the swap the waiter may be gone;
 // the wake-up only names its address.
+// Whether the calling thread has woken a sleeping waiter since its last
+// blocking wait began to spin, and how many more such wake-ups it lets pass
+// without a long spin. initial-exec, as ThreadId.h says why.
+thread_local bool tWokeSleeper __attribute__((tls_model("initial-exec"))) =
+    false;
+thread_local std::uint32_t tLongSpinRest
+    __attribute__((tls_model("initial-exec"))) = 0;
+
+// The spin of the calling thread's next blocking wait; a long one after a
+// wake-up unless long spins rest.
+inline bool TakeLongSpin() {
+  if (!tWokeSleeper) return false;
+  tWokeSleeper = false;
+  if (tLongSpinRest == 0) return true;
+  --tLongSpinRest;
+  return false;
+}
+
 void Grant(Waiter* waiter) {
   std::atomic<std::uint32_t>* state = &waiter->state;
   if ((state->fetch_or(kGranted, std::memory_order_release) & kSleeping) != 0) {
     FutexWake(state, 1);
+    tWokeSleeper = true;
   }
 }
 
@@ -742,11 +775,14 @@ inline std::int64_t Between(const struct timespec& from,
 }
 
 // Spins until `done()` holds (true), the deadline passes (false), or for
-// about kSpinNs (false; never with `done()` false past the deadline). The
+// about kSpinNs, or kSpinAfterWakeNs once after the thread woke a sleeper
+// (false; never with `done()` false past the deadline). The
 // clock is first read after kSpinPausesPerCheck pauses: most hand-offs
 // between two running threads arrive before that.
 template <typename Done>
 bool SpinUntil(Done done, const struct timespec* deadline, bool& expired) {
+  const bool longSpin = TakeLongSpin();
+  const std::int64_t spinNs = longSpin ? kSpinAfterWakeNs : kSpinNs;
   struct timespec start = timespec();
   for (bool first = true;; first = false) {
     for (int i = 0; i < kSpinPausesPerCheck; ++i) {
@@ -760,7 +796,8 @@ bool SpinUntil(Done done, const struct timespec* deadline, bool& expired) {
     }
     if (first) {
       start = now;
-    } else if (Between(start, now) >= kSpinNs) {
+    } else if (Between(start, now) >= spinNs) {
+      if (longSpin) tLongSpinRest = kLongSpinRest;
       return false;
     }
   }
