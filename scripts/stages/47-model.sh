@@ -3,8 +3,8 @@
 # The model check of the Linux wait protocol: Spin searches every state of
 # each configuration of tests/platform/model/WaitProtocol.pml and must find
 # no error, then must find each fault planted in the model (a check that
-# the model still sees what it is there to see). A few minutes on one
-# core (the searches run one after another), under 1.5 GB per search.
+# the model still sees what it is there to see). About two minutes, two
+# searches at a time (MODEL_JOBS), under 1.3 GB per search.
 set -eu
 source "$(dirname "$0")/../lib.sh"
 kelvo_apt_install spin gcc time
