@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -121,23 +122,28 @@ TEST_F(HeldWaiter, ManualSetThroughTheLockReleasesTheHeldWaitToo) {
   EXPECT_FALSE(event.Wait_ms(0).IsOK());
 }
 
+// The objects whose signal releases one waiter, each with its signal.
+struct SignalCase {
+  const char* name;
+  DispatcherObject& object;
+  bool (*signal)(DispatcherObject&);
+};
+std::array<SignalCase, 2> SignalCases(Event& event, Semaphore& semaphore) {
+  return {{{"automatic-reset event", event,
+            [](DispatcherObject& o) {
+              return static_cast<Event&>(o).Set().IsOK();
+            }},
+           {"semaphore", semaphore, [](DispatcherObject& o) {
+              return !static_cast<Semaphore&>(o).Release();
+            }}}};
+}
+
 // A signal that releases one waiter goes to the thread already waiting, not
 // to a test that the signalling thread makes after it.
 TEST_F(HeldWaiter, ASignalGoesToAWaitThatHasBegunNotToALaterOne) {
   Event event(false);
   Semaphore semaphore(0, 1);
-  struct Case {
-    const char* name;
-    DispatcherObject& object;
-    bool (*signal)(DispatcherObject&);
-  };
-  const Case cases[] = {
-      {"automatic-reset event", event,
-       [](DispatcherObject& o) { return static_cast<Event&>(o).Set().IsOK(); }},
-      {"semaphore", semaphore, [](DispatcherObject& o) {
-         return !static_cast<Semaphore&>(o).Release();
-       }}};
-  for (const Case& c : cases) {
+  for (const SignalCase& c : SignalCases(event, semaphore)) {
     releaseHeld = false;
     std::atomic<bool> released{false};
     std::thread waiter =
@@ -161,18 +167,7 @@ TEST_F(HeldWaiter, ASignalGoesToAWaitThatHasBegunNotToALaterOne) {
 TEST_F(HeldWaiter, TwoSignalsReleaseTheHeldAndTheQueuedWait) {
   Event event(false);
   Semaphore semaphore(0, 2);
-  struct Case {
-    const char* name;
-    DispatcherObject& object;
-    bool (*signal)(DispatcherObject&);
-  };
-  const Case cases[] = {
-      {"automatic-reset event", event,
-       [](DispatcherObject& o) { return static_cast<Event&>(o).Set().IsOK(); }},
-      {"semaphore", semaphore, [](DispatcherObject& o) {
-         return !static_cast<Semaphore&>(o).Release();
-       }}};
-  for (const Case& c : cases) {
+  for (const SignalCase& c : SignalCases(event, semaphore)) {
     releaseHeld = false;
     std::atomic<bool> released{false};
     std::thread waiter =
