@@ -319,6 +319,12 @@ inline void CpuRelax() {
 
 std::atomic<WaitingHook> waitingHook{nullptr};
 
+// Where a blocking wait has just begun to count as waiting.
+inline void RunWaitingHook() {
+  const WaitingHook hook = waitingHook.load(std::memory_order_relaxed);
+  if (hook != nullptr) hook();
+}
+
 // Whether a wait on an object in state `word` succeeds now.
 inline bool Available(Kind kind, std::uint64_t word) {
   return kind == Kind::kSemaphore ? Count(word) != 0 : (word & kSignalled) != 0;
@@ -614,7 +620,7 @@ __attribute__((noinline)) bool SignalThroughLock(KernelObject* object,
 inline bool Signal(KernelObject* object, Kind kind) {
   std::uint64_t word = object->word.load(std::memory_order_relaxed);
   while ((word & (kLocked | kQueued | kAnnouncedMask)) == 0) {
-    if ((word & (kSpinner | kReserved)) == kSpinner) {
+    if (UnreservedSpinner(word)) {
       // The spinner was waiting before this Set or Release: the signal is
       // its own, out of reach of any later wait.
       if (object->word.compare_exchange_weak(word, Reserved(kind, word),
@@ -921,8 +927,7 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
     // lock.
     if (entered == 0 && timed) deadline = DeadlineAfter(timeoutMs);
     if (look == Look::kSpinning) {
-      const WaitingHook hook = waitingHook.load(std::memory_order_relaxed);
-      if (hook != nullptr) hook();
+      RunWaitingHook();
       const Spun spun =
           SpinOnWord(object, kind, node, timed ? &deadline : nullptr);
       if (spun == Spun::kTook) return kWaitSignalled;
@@ -944,10 +949,7 @@ std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
       break;
     }
   }
-  if (spinning) {
-    const WaitingHook hook = waitingHook.load(std::memory_order_relaxed);
-    if (hook != nullptr) hook();
-  }
+  if (spinning) RunWaitingHook();
 
   bool granted = false;
   if (!claimed) {
