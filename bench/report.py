@@ -159,6 +159,18 @@ ROWS.append(Row("Event", "ping-pong round trip, a busy loop per processor beside
 ROWS.append(Row("Semaphore", "ping-pong round trip, a busy loop per processor beside",
                 UNDER_LOAD % "SemaphoreSignal", UNDER_LOAD % "CountingSemaphoreSignal",
                 "std::counting_semaphore", target=1.0, wording="no slower"))
+# The wait for any of several automatic-reset events, one of them set by the
+# partner, against poll() on as many eventfds and a mutex + condition variable
+# multi-event; idle and beside a busy loop per processor.
+for count in (2, 16):
+    ours = "AnyOfEventsSignal<%d>" % count
+    for name, beside in ((PING_PONG, "idle"), (UNDER_LOAD, "a busy loop per processor beside")):
+        for peer, label in (("AnyOfEventfdsSignal<%d>", "poll() on eventfds"),
+                            ("AnyOfCondVarEventsSignal<%d>", "mutex + condition variable events")):
+            ROWS.append(Row("DispatcherObject",
+                            "WaitForAny_ms of %d events, ping-pong round trip, %s" % (count, beside),
+                            name % ours, name % (peer % count), label,
+                            target=1.0, wording="no slower"))
 LATENESS = "BM_TimedWaitLateness<%s>/%d/%d/iterations:20/manual_time"
 for loops, beside in ((0, "idle"), (1, "a busy loop per processor"),
                       (3, "three busy loops per processor")):
