@@ -823,7 +823,7 @@ bool SpinUntil(Done done, const struct timespec* deadline, bool& expired) {
   for (bool first = true;; first = false) {
     for (int i = 0; i < kSpinPausesPerCheck; ++i) {
       if (done()) {
-        if (!pastOrdinary) tSpentSpins = 0;
+        if (spent != 0 && !pastOrdinary) tSpentSpins = 0;
         return true;
       }
       CpuRelax();
