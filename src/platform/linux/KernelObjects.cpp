@@ -43,10 +43,11 @@
 //   W3 A wait on several objects makes W1 and W2 on each in index order, and
 //      stops at the first that it takes or that finds it claimed.
 //   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs
-//      (longer once after it woke a sleeping waiter: SpinUntil), then sets
+//      (longer once after it woke a sleeping waiter, shorter while its spins
+//      keep being spent: SpinUntil), then sets
 //      kSleeping and sleeps on it until its deadline (AwaitGrant).
 //      The deadline counts from the first look that did not end the wait.
-//   W4' The spinner (SpinOnWord) spins on the word for kSpinNs. When it sees
+//   W4' The spinner (SpinOnWord) spins on the word as long. When it sees
 //      kReserved it clears kSpinner and kReserved in one fetch_and and has
 //      succeeded. When its deadline passes or its spin is spent it takes the
 //      lock and decides there: a signal reserved meanwhile is taken as
@@ -215,6 +216,20 @@ constexpr int kSpinPausesPerCheck = 16;
 // next kLongSpinRest wake-ups without one.
 constexpr std::int64_t kSpinAfterWakeNs = 64000;
 constexpr std::uint32_t kLongSpinRest = 32;
+// A thread whose last kSpentBeforeShortSpin spins in a row were spent spins
+// only kShortSpinNs, except every kShortSpinProbe-th wait, which spins in
+// full to find out whether answers come back sooner again; a spin that ends
+// its wait within kSpinNs restores the full spin. Answers that keep coming
+// later than the spin come from a busy machine (threads outnumber
+// processors) or from a partner that sleeps by design, and there a spinning
+// thread only holds a processor that the thread it woke could run on.
+// Beside a busy loop per processor, a ping-pong round trip took 62-70 us
+// with the short spin against 108-114 us with the full one, and 32 and 64
+// threads signalling in pairs ran about 1.8x faster; idle round trips,
+// answered within the spin, are unchanged.
+constexpr std::int64_t kShortSpinNs = 500;
+constexpr std::uint32_t kSpentBeforeShortSpin = 4;
+constexpr std::uint32_t kShortSpinProbe = 8;
 // Pauses before a thread sleeps on a held lock; its holders keep it for a
 // few dozen instructions.
 constexpr int kLockSpins = 64;
@@ -507,15 +522,15 @@ WaitNode* PopClaimed(KernelObject* object) {
   return nullptr;
 }
 
-// Releases a claimed wait. Release: what the signaller wrote before Set or
-// Release is visible to the thread. After the swap the waiter may be gone;
-// the wake-up only names its address.
 // Whether the calling thread has woken a sleeping waiter since its last
-// blocking wait began to spin, and how many more such wake-ups it lets pass
-// without a long spin. initial-exec, as ThreadId.h says why.
+// blocking wait began to spin, how many more such wake-ups it lets pass
+// without a long spin, and how many of its last ordinary spins in a row were
+// spent. initial-exec, as ThreadId.h says why.
 thread_local bool tWokeSleeper __attribute__((tls_model("initial-exec"))) =
     false;
 thread_local std::uint32_t tLongSpinRest
+    __attribute__((tls_model("initial-exec"))) = 0;
+thread_local std::uint32_t tSpentSpins
     __attribute__((tls_model("initial-exec"))) = 0;
 
 // The spin of the calling thread's next blocking wait; a long one after a
@@ -528,6 +543,9 @@ inline bool TakeLongSpin() {
   return false;
 }
 
+// Releases a claimed wait. Release: what the signaller wrote before Set or
+// Release is visible to the thread. After the swap the waiter may be gone;
+// the wake-up only names its address.
 void Grant(Waiter* waiter) {
   std::atomic<std::uint32_t>* state = &waiter->state;
   if ((state->fetch_or(kGranted, std::memory_order_release) & kSleeping) != 0) {
@@ -780,19 +798,34 @@ inline std::int64_t Between(const struct timespec& from,
          (to.tv_nsec - from.tv_nsec);
 }
 
+// The length of an ordinary spin for a thread whose last `spent` spins in a
+// row were spent.
+inline std::int64_t OrdinarySpinNs(std::uint32_t spent) {
+  return spent < kSpentBeforeShortSpin || spent % kShortSpinProbe == 0
+             ? kSpinNs
+             : kShortSpinNs;
+}
+
 // Spins until `done()` holds (true), the deadline passes (false), or for
-// about kSpinNs, or kSpinAfterWakeNs once after the thread woke a sleeper
-// (false; never with `done()` false past the deadline). The
-// clock is first read after kSpinPausesPerCheck pauses: most hand-offs
-// between two running threads arrive before that.
+// about kSpinNs: kSpinAfterWakeNs once after the thread woke a sleeper,
+// kShortSpinNs while its spins keep being spent (false; never with `done()`
+// false past the deadline). The clock is first read after
+// kSpinPausesPerCheck pauses: most hand-offs between two running threads
+// arrive before that.
 template <typename Done>
 bool SpinUntil(Done done, const struct timespec* deadline, bool& expired) {
   const bool longSpin = TakeLongSpin();
-  const std::int64_t spinNs = longSpin ? kSpinAfterWakeNs : kSpinNs;
+  const std::uint32_t spent = tSpentSpins;
+  const std::int64_t spinNs =
+      longSpin ? kSpinAfterWakeNs : OrdinarySpinNs(spent);
   struct timespec start = timespec();
+  bool pastOrdinary = false;  // a long spin beyond kSpinNs
   for (bool first = true;; first = false) {
     for (int i = 0; i < kSpinPausesPerCheck; ++i) {
-      if (done()) return true;
+      if (done()) {
+        if (spent != 0 && !pastOrdinary) tSpentSpins = 0;
+        return true;
+      }
       CpuRelax();
     }
     const struct timespec now = MonotonicNow();
@@ -802,9 +835,17 @@ bool SpinUntil(Done done, const struct timespec* deadline, bool& expired) {
     }
     if (first) {
       start = now;
-    } else if (Between(start, now) >= spinNs) {
-      if (longSpin) tLongSpinRest = kLongSpinRest;
-      return false;
+    } else {
+      const std::int64_t spun = Between(start, now);
+      if (spun >= spinNs) {
+        if (longSpin) {
+          tLongSpinRest = kLongSpinRest;
+        } else if (spent != std::numeric_limits<std::uint32_t>::max()) {
+          tSpentSpins = spent + 1;
+        }
+        return false;
+      }
+      pastOrdinary = spun >= kSpinNs;
     }
   }
 }
