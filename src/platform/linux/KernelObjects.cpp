@@ -175,6 +175,7 @@
 // deadline, and they sleep until an absolute CLOCK_MONOTONIC deadline.
 // A change of this protocol changes its model in the same commit.
 
+#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -216,17 +217,20 @@ constexpr int kSpinPausesPerCheck = 16;
 // next kLongSpinRest wake-ups without one.
 constexpr std::int64_t kSpinAfterWakeNs = 64000;
 constexpr std::uint32_t kLongSpinRest = 32;
-// A thread whose last kSpentBeforeShortSpin spins in a row were spent spins
-// only kShortSpinNs, except every kShortSpinProbe-th wait, which spins in
-// full to find out whether answers come back sooner again; a spin that ends
-// its wait within kSpinNs restores the full spin. Answers that keep coming
-// later than the spin come from a busy machine (threads outnumber
-// processors) or from a partner that sleeps by design, and there a spinning
-// thread only holds a processor that the thread it woke could run on.
-// Beside a busy loop per processor, a ping-pong round trip took 62-70 us
-// with the short spin against 108-114 us with the full one, and 32 and 64
-// threads signalling in pairs ran about 1.8x faster; idle round trips,
-// answered within the spin, are unchanged.
+// On a busy machine (threads outnumber processors) a spinning thread holds
+// the processor that the thread it just woke could run on: the scheduler
+// puts a woken thread on its waker's processor when it finds no idle one
+// (beside a busy loop per processor, 7811 of 7814 wake-ups; in a pipeline of
+// 4+4 threads on 15 processors, 0 of 22849). A thread whose last wake-up
+// came that way, and whose last kSpentBeforeShortSpin spins in a row were
+// spent, spins only kShortSpinNs, except every kShortSpinProbe-th wait,
+// which spins in full to find out whether answers come back sooner; a spin
+// that ends its wait within kSpinNs restores the full spin. Beside a busy
+// loop per processor a ping-pong round trip took 46-58 us with the short
+// spin against 105-107 us with the full one. Where processors are idle, a
+// short spin only turns hand-offs into wake-ups (a pipeline of 4+4 threads
+// on 15 processors fell to 0.6 of its frames per second), hence the first
+// condition.
 constexpr std::int64_t kShortSpinNs = 500;
 constexpr std::uint32_t kSpentBeforeShortSpin = 4;
 constexpr std::uint32_t kShortSpinProbe = 8;
@@ -265,6 +269,7 @@ struct Waiter {
   std::atomic<std::uint32_t> state;
   std::atomic<std::uint32_t> claim;
   std::uint32_t count;  // objects waited on
+  int wakerProcessor;   // written by the granter before kGranted
 };
 
 // The wait's place in one object's queue. `next` and `prev` belong to the
@@ -525,13 +530,16 @@ WaitNode* PopClaimed(KernelObject* object) {
 // Whether the calling thread has woken a sleeping waiter since its last
 // blocking wait began to spin, how many more such wake-ups it lets pass
 // without a long spin, and how many of its last ordinary spins in a row were
-// spent. initial-exec, as ThreadId.h says why.
+// spent, and whether its last wake-up put it on its waker's processor.
+// initial-exec, as ThreadId.h says why.
 thread_local bool tWokeSleeper __attribute__((tls_model("initial-exec"))) =
     false;
 thread_local std::uint32_t tLongSpinRest
     __attribute__((tls_model("initial-exec"))) = 0;
 thread_local std::uint32_t tSpentSpins
     __attribute__((tls_model("initial-exec"))) = 0;
+thread_local bool tWokenWhereWaker __attribute__((tls_model("initial-exec"))) =
+    false;
 
 // The spin of the calling thread's next blocking wait; a long one after a
 // wake-up unless long spins rest.
@@ -548,6 +556,7 @@ inline bool TakeLongSpin() {
 // the wake-up only names its address.
 void Grant(Waiter* waiter) {
   std::atomic<std::uint32_t>* state = &waiter->state;
+  waiter->wakerProcessor = sched_getcpu();
   if ((state->fetch_or(kGranted, std::memory_order_release) & kSleeping) != 0) {
     FutexWake(state, 1);
     tWokeSleeper = true;
@@ -801,7 +810,8 @@ inline std::int64_t Between(const struct timespec& from,
 // The length of an ordinary spin for a thread whose last `spent` spins in a
 // row were spent.
 inline std::int64_t OrdinarySpinNs(std::uint32_t spent) {
-  return spent < kSpentBeforeShortSpin || spent % kShortSpinProbe == 0
+  return !tWokenWhereWaker || spent < kSpentBeforeShortSpin ||
+                 spent % kShortSpinProbe == 0
              ? kSpinNs
              : kShortSpinNs;
 }
@@ -903,7 +913,14 @@ bool AwaitGrant(Waiter* waiter, const struct timespec* deadline, bool spin) {
   if (expired) return false;
   for (;;) {
     std::uint32_t seen = state.load(std::memory_order_acquire);
-    if ((seen & kGranted) != 0) return true;
+    if ((seen & kGranted) != 0) {
+      // Acquire: the granter's wakerProcessor is visible.
+      if ((seen & kSleeping) != 0) {
+        const int here = sched_getcpu();
+        tWokenWhereWaker = here >= 0 && here == waiter->wakerProcessor;
+      }
+      return true;
+    }
     if (deadline != nullptr && Between(MonotonicNow(), *deadline) <= 0) {
       return false;
     }
