@@ -87,8 +87,9 @@
 //      for them to queue and releases them too.
 //   S3 Reset (ResetEventObject) clears kSignalled and nothing else: a
 //      spinner released by a Set stays released (kReserved).
-//   S4 Grant: set kGranted (release), then wake the thread if kSleeping was
-//      set. The wake names the address only.
+//   S4 Grant: note the granter's processor in the waiter (for the length of
+//      its later spins only), set kGranted (release), then wake the thread
+//      if kSleeping was set. The wake names the address only.
 //   S5 Unlock: the compare-and-swap that frees the lock also clears
 //      kLockSleepers and kAnnounceSleepers; when it replaced either, it wakes
 //      every thread asleep on the word (lockers in Lock, signallers in
