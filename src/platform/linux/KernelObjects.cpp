@@ -227,8 +227,8 @@ constexpr std::uint32_t kLongSpinRest = 32;
 // spent, spins only kShortSpinNs, except every kShortSpinProbe-th wait,
 // which spins in full to find out whether answers come back sooner; a spin
 // that ends its wait within kSpinNs restores the full spin. Beside a busy
-// loop per processor a ping-pong round trip took 46-58 us with the short
-// spin against 105-107 us with the full one. Where processors are idle, a
+// loop per processor a ping-pong round trip took 46-62 us with the short
+// spin against 103-107 us with the full one. Where processors are idle, a
 // short spin only turns hand-offs into wake-ups (a pipeline of 4+4 threads
 // on 15 processors fell to 0.6 of its frames per second), hence the first
 // condition.
