@@ -43,9 +43,9 @@
 //   W3 A wait on several objects makes W1 and W2 on each in index order, and
 //      stops at the first that it takes or that finds it claimed.
 //   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs
-//      (longer once after it woke a sleeping waiter, shorter while its spins
-//      keep being spent: SpinUntil), then sets
-//      kSleeping and sleeps on it until its deadline (AwaitGrant).
+//      (longer once after it woke a sleeping waiter, shorter on a busy
+//      machine: SpinUntil), then sets kSleeping and sleeps on it until its
+//      deadline (AwaitGrant).
 //      The deadline counts from the first look that did not end the wait.
 //   W4' The spinner (SpinOnWord) spins on the word as long. When it sees
 //      kReserved it clears kSpinner and kReserved in one fetch_and and has
@@ -528,10 +528,10 @@ WaitNode* PopClaimed(KernelObject* object) {
   return nullptr;
 }
 
-// Whether the calling thread has woken a sleeping waiter since its last
-// blocking wait began to spin, how many more such wake-ups it lets pass
-// without a long spin, and how many of its last ordinary spins in a row were
-// spent, and whether its last wake-up put it on its waker's processor.
+// Of the calling thread: whether it has woken a sleeping waiter since its
+// last blocking wait began to spin; how many more such wake-ups it lets pass
+// without a long spin; how many of its last ordinary spins in a row were
+// spent; whether its last wake-up put it on its waker's processor.
 // initial-exec, as ThreadId.h says why.
 thread_local bool tWokeSleeper __attribute__((tls_model("initial-exec"))) =
     false;
@@ -808,8 +808,8 @@ inline std::int64_t Between(const struct timespec& from,
          (to.tv_nsec - from.tv_nsec);
 }
 
-// The length of an ordinary spin for a thread whose last `spent` spins in a
-// row were spent.
+// The length of the calling thread's next ordinary spin, when its last
+// `spent` spins in a row were spent (kShortSpinNs says when it is short).
 inline std::int64_t OrdinarySpinNs(std::uint32_t spent) {
   return !tWokenWhereWaker || spent < kSpentBeforeShortSpin ||
                  spent % kShortSpinProbe == 0
