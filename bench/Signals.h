@@ -22,6 +22,17 @@
 
 namespace kelvo_bench {
 
+// A value on a cache line of its own. The ping-pongs keep their signals and
+// their stop flag so: beside a thread's stack frame, or beside another
+// pair's signal, a line moves between processors with every write to its
+// neighbour, and that cost lands on whichever signal happens to lie there
+// (a signal whose calls are not inlined writes its frames and results on
+// the stack; the raw futex word and the standard peers are inlined).
+template <typename T>
+struct alignas(64) OnOwnLine {
+  T value;
+};
+
 class AutoResetEventSignal {
  public:
   void Signal() { (void)event_.Set(); }

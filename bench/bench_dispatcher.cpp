@@ -34,6 +34,7 @@ using kelvo_bench::AutoResetEventSignal;
 using kelvo_bench::BinarySemaphoreSignal;
 using kelvo_bench::CondVarSignal;
 using kelvo_bench::CountingSemaphoreSignal;
+using kelvo_bench::OnOwnLine;
 using kelvo_bench::RawFutexSignal;
 using kelvo_bench::SemaphoreSignal;
 
@@ -60,11 +61,16 @@ bool PinTo(const cpu_set_t& allowed, unsigned nth) {
 // One iteration is a round trip: this thread signals `ping`, a partner thread
 // that waits for it signals `pong`, and this thread waits for that. Pinned,
 // the two threads run on two processors of their own for the whole run.
+// The partner reads both signals and the flag on every round trip: each has
+// a line of its own, away from this thread's stack frames.
 template <typename Signal>
 void PingPong(benchmark::State& state, bool pinned = false) {
-  Signal ping;
-  Signal pong;
-  std::atomic<bool> stop{false};
+  OnOwnLine<Signal> pingLine;
+  OnOwnLine<Signal> pongLine;
+  OnOwnLine<std::atomic<bool>> stopLine{false};
+  Signal& ping = pingLine.value;
+  Signal& pong = pongLine.value;
+  std::atomic<bool>& stop = stopLine.value;
   cpu_set_t before;
   const bool restore = pinned &&
                        sched_getaffinity(0, sizeof before, &before) == 0 &&

@@ -23,6 +23,7 @@ namespace {
 using kelvo_bench::AutoResetEventSignal;
 using kelvo_bench::BinarySemaphoreSignal;
 using kelvo_bench::CondVarSignal;
+using kelvo_bench::OnOwnLine;
 using KelvoBaseLib::Gate;
 
 // 1, 2, 4, ... below the processor count, then the processor count and two
@@ -79,10 +80,14 @@ BENCHMARK_TEMPLATE(BM_Scaling_Lock, std::mutex)->Apply(ScalingThreads);
 // iteration of each thread is one wait satisfied by a signal, so the time
 // per iteration is the run's wall time over all hand-offs.
 
+// Each signal on a line of its own, as a user would lay out signals that
+// two threads hand back and forth: the pairs are made one after the other,
+// and a line shared with the other signal, or with another pair's, would
+// move with every hand-off of its neighbour.
 template <typename Signal>
 struct SignalPair {
-  Signal ping;
-  Signal pong;
+  OnOwnLine<Signal> ping;
+  OnOwnLine<Signal> pong;
 };
 
 // Made by the benchmark's Setup, before its threads start, and dropped by
@@ -113,20 +118,20 @@ void BM_Scaling_PingPong(benchmark::State& state) {
   SignalPair<Signal>& pair = *SignalPairs<Signal>()[index / 2];
   if ((index ^ 1) >= state.threads()) {
     for (auto _ : state) {
-      pair.ping.Signal();
-      pair.ping.Wait();
+      pair.ping.value.Signal();
+      pair.ping.value.Wait();
     }
   } else if (index % 2 == 0) {
     for (auto _ : state) {
-      pair.ping.Signal();
-      pair.pong.Wait();
+      pair.ping.value.Signal();
+      pair.pong.value.Wait();
     }
   } else {
     // Google Benchmark gives every thread the same number of iterations, so
     // the partner answers each signal and none is left over.
     for (auto _ : state) {
-      pair.ping.Wait();
-      pair.pong.Signal();
+      pair.ping.value.Wait();
+      pair.pong.value.Signal();
     }
   }
 }

@@ -292,7 +292,12 @@ struct alignas(64) WaitRecord {
   WaitNode nodes[N];
 };
 
-struct KernelObject {
+// A line of its own. Objects made one after the other (a ping-pong's two
+// events, a pipeline's two semaphores) would otherwise share one, and the
+// thread that spins on one of them would lose the line to every Set of the
+// other: that took pinned ping-pongs from about 560 to 800-1100 ns a round
+// trip here, according to where the allocator happened to put the pair.
+struct alignas(64) KernelObject {
   std::atomic<std::uint64_t> word;
   Kind kind;
   std::uint32_t maximum;  // semaphores only
@@ -646,7 +651,14 @@ __attribute__((noinline)) bool SignalThroughLock(KernelObject* object,
 
 // Set and Release (S1). False only when a semaphore is at its maximum.
 inline bool Signal(KernelObject* object, Kind kind) {
-  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  // The first compare-and-swap expects the word as a Set or Release most
+  // often finds it (nothing pending; a manual-reset event set already)
+  // instead of loading it. Where a spinner's processor holds the line, a
+  // load and then a compare-and-swap move it twice, shared and then owned;
+  // a compare-and-swap that fails takes it owned at once and brings the
+  // word for the next try. Either way each try is one atomic step on the
+  // word as it stands.
+  std::uint64_t word = kind == Kind::kManualResetEvent ? kSignalled : 0;
   while ((word & (kLocked | kQueued | kAnnouncedMask)) == 0) {
     if (UnreservedSpinner(word)) {
       // The spinner was waiting before this Set or Release: the signal is
