@@ -34,8 +34,14 @@ constexpr int kGateTries = 32;
 // spin sleeps: its releaser then makes a system call, which makes the next
 // wait longer, so a stream that had a thread interrupted once (by a timer,
 // a busy machine) went on sleeping and waking for every batch, at a tenth
-// of its speed. The looks outlast that: a few tens of microseconds.
-constexpr int kLooks = 1024;
+// of its speed. The looks outlast that: about 110 us on a virtual machine
+// where a look and its pause take 55 ns and a wake-up up to 55 us. Half as
+// many (57 us) did not, once several threads took from one list: the count
+// went to a queued taker still waking, the others' looks ran out meanwhile
+// and they queued too, and four producers and four consumers of 4 KiB
+// frames stayed asleep at 0.15-0.35 of the standard pipeline's speed, 2.5
+// times it with these.
+constexpr int kLooks = 2048;
 
 inline void Pause() {
 #if KELVOBASELIB_PROCESSOR_X86
