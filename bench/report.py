@@ -435,6 +435,28 @@ def comparison_rows(medians):
                       show_value(ours["bytes_per_second"], THROUGHPUT),
                       show_value(peer["bytes_per_second"], THROUGHPUT), show_ratio(measured),
                       target, verdict(measured, SLOT_FLOOR)))
+    # The Event's ping-pong against std::binary_semaphore at the thread count
+    # where it does worst, from one thread to four times the processors.
+    worst = None
+    for threads in scaling_threads(medians):
+        ours = medians.get(scaling_name(SCALING_EVENT, threads))
+        peer = medians.get(scaling_name(SCALING_BINARY_SEMAPHORE, threads))
+        if ours is None or peer is None:
+            continue
+        measured = ratio(value(ours, TIME), value(peer, TIME), TIME)
+        if worst is None or measured < worst[0]:
+            worst = (measured, threads, ours, peer)
+    target = "1.00 (no slower, at any thread count)"
+    if worst is None:
+        lines.append("| Event | ping-pong over pairs of threads, lowest over 1 to 4x the "
+                     "processors | std::binary_semaphore | not measured | | | %s | |" % target)
+    else:
+        measured, threads, ours, peer = worst
+        lines.append("| Event | ping-pong over pairs of threads, lowest over 1 to 4x the "
+                     "processors (%d threads) | std::binary_semaphore | %s | %s | %s | %s | %s |" %
+                     (threads, show_value(value(ours, TIME), TIME),
+                      show_value(value(peer, TIME), TIME), show_ratio(measured), target,
+                      verdict(measured, 1.0)))
     return lines
 
 
@@ -501,12 +523,14 @@ def plot_data(medians, path):
 # How the Gate and the automatic-reset Event scale with threads
 # (bench_scaling.cpp): the series of the table and of the plot, in column
 # order.
+SCALING_EVENT = "BM_Scaling_PingPong<AutoResetEventSignal>"
+SCALING_BINARY_SEMAPHORE = "BM_Scaling_PingPong<BinarySemaphoreSignal>"
 SCALING_SERIES = [
     ("Gate", "BM_Scaling_Lock<Gate>"),
     ("std::recursive_mutex", "BM_Scaling_Lock<std::recursive_mutex>"),
     ("std::mutex", "BM_Scaling_Lock<std::mutex>"),
-    ("Event (automatic reset)", "BM_Scaling_PingPong<AutoResetEventSignal>"),
-    ("std::binary_semaphore", "BM_Scaling_PingPong<BinarySemaphoreSignal>"),
+    ("Event (automatic reset)", SCALING_EVENT),
+    ("std::binary_semaphore", SCALING_BINARY_SEMAPHORE),
     ("mutex + condition variable event", "BM_Scaling_PingPong<CondVarSignal>"),
 ]
 
