@@ -295,8 +295,9 @@ struct alignas(64) WaitRecord {
 // A line of its own. Objects made one after the other (a ping-pong's two
 // events, a pipeline's two semaphores) would otherwise share one, and the
 // thread that spins on one of them would lose the line to every Set of the
-// other: that took pinned ping-pongs from about 560 to 800-1100 ns a round
-// trip here, according to where the allocator happened to put the pair.
+// other: a pinned ping-pong over two events that the allocator had put on
+// one line took 267 ns a round trip here, against 168-177 ns over two on
+// lines of their own.
 struct alignas(64) KernelObject {
   std::atomic<std::uint64_t> word;
   Kind kind;
