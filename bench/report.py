@@ -395,6 +395,27 @@ def verdict(measured, target):
     return "met" if measured >= target else "**missed**"
 
 
+def lowest_row(family, what, peer_label, kind, cases, target, wording):
+    """One row for the case, of `cases` (label, ours, peer), where ours does
+    worst against the peer, named in parentheses after `what`."""
+    shown_target = "%.2f (%s)" % (target, wording)
+    worst = None
+    for label, ours, peer in cases:
+        if ours is None or peer is None:
+            continue
+        measured = ratio(value(ours, kind), value(peer, kind), kind)
+        if worst is None or measured < worst[0]:
+            worst = (measured, label, ours, peer)
+    if worst is None:
+        return "| %s | %s | %s | not measured | | | %s | |" % (family, what, peer_label,
+                                                              shown_target)
+    measured, label, ours, peer = worst
+    return "| %s | %s (%s) | %s | %s | %s | %s | %s | %s |" % (
+        family, what, label, peer_label, show_value(value(ours, kind), kind),
+        show_value(value(peer, kind), kind), show_ratio(measured), shown_target,
+        verdict(measured, target))
+
+
 def comparison_rows(medians):
     lines = []
     for row in ROWS:
@@ -413,50 +434,22 @@ def comparison_rows(medians):
                       show_value(peer_value, row.kind), show_ratio(measured), target,
                       verdict(measured, row.target)))
     # The installed copy against memcpy at its worst size.
-    worst = None
-    for temperature in ("warm", "cold"):
-        for size in COPY_SIZES:
-            ours = medians.get(copy_name(temperature, "Memory::Copy", size))
-            peer = medians.get(copy_name(temperature, "memcpy", size))
-            if ours is None or peer is None:
-                continue
-            measured = ours["bytes_per_second"] / peer["bytes_per_second"]
-            if worst is None or measured < worst[0]:
-                worst = (measured, temperature, size, ours, peer)
-    target = "%.2f (never below, at any size)" % SLOT_FLOOR
-    if worst is None:
-        lines.append("| Memory | Memory::Copy as installed, lowest over all sizes | memcpy | "
-                     "not measured | | | %s | |" % target)
-    else:
-        measured, temperature, size, ours, peer = worst
-        lines.append("| Memory | Memory::Copy as installed, lowest over all sizes (%s, %s) | "
-                     "memcpy | %s | %s | %s | %s | %s |" %
-                     (size_label(size), temperature,
-                      show_value(ours["bytes_per_second"], THROUGHPUT),
-                      show_value(peer["bytes_per_second"], THROUGHPUT), show_ratio(measured),
-                      target, verdict(measured, SLOT_FLOOR)))
+    lines.append(lowest_row(
+        "Memory", "Memory::Copy as installed, lowest over all sizes", "memcpy", THROUGHPUT,
+        [("%s, %s" % (size_label(size), temperature),
+          medians.get(copy_name(temperature, "Memory::Copy", size)),
+          medians.get(copy_name(temperature, "memcpy", size)))
+         for temperature in ("warm", "cold") for size in COPY_SIZES],
+        SLOT_FLOOR, "never below, at any size"))
     # The Event's ping-pong against std::binary_semaphore at the thread count
     # where it does worst, from one thread to four times the processors.
-    worst = None
-    for threads in scaling_threads(medians):
-        ours = medians.get(scaling_name(SCALING_EVENT, threads))
-        peer = medians.get(scaling_name(SCALING_BINARY_SEMAPHORE, threads))
-        if ours is None or peer is None:
-            continue
-        measured = ratio(value(ours, TIME), value(peer, TIME), TIME)
-        if worst is None or measured < worst[0]:
-            worst = (measured, threads, ours, peer)
-    target = "1.00 (no slower, at any thread count)"
-    if worst is None:
-        lines.append("| Event | ping-pong over pairs of threads, lowest over 1 to 4x the "
-                     "processors | std::binary_semaphore | not measured | | | %s | |" % target)
-    else:
-        measured, threads, ours, peer = worst
-        lines.append("| Event | ping-pong over pairs of threads, lowest over 1 to 4x the "
-                     "processors (%d threads) | std::binary_semaphore | %s | %s | %s | %s | %s |" %
-                     (threads, show_value(value(ours, TIME), TIME),
-                      show_value(value(peer, TIME), TIME), show_ratio(measured), target,
-                      verdict(measured, 1.0)))
+    lines.append(lowest_row(
+        "Event", "ping-pong over pairs of threads, lowest over 1 to 4x the processors",
+        "std::binary_semaphore", TIME,
+        [("%d threads" % threads, medians.get(scaling_name(SCALING_EVENT, threads)),
+          medians.get(scaling_name(SCALING_BINARY_SEMAPHORE, threads)))
+         for threads in scaling_threads(medians)],
+        1.0, "no slower, at any thread count"))
     return lines
 
 
