@@ -6,6 +6,13 @@ KELVO_JOBS="${KELVO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 kelvo_log() { printf '==> %s\n' "$*" >&2; }
 
+# MiB free on the file system of <path> (default: the checkout, which holds
+# build/), as df reports it for unprivileged writers; empty when df cannot
+# tell.
+kelvo_free_mib() {
+  df -Pm "${1:-$KELVO_ROOT}" 2>/dev/null | awk 'NR == 2 { print $4 }'
+}
+
 # The project's version, MAJOR.MINOR.PATCH, as project() in CMakeLists.txt
 # states it: the one place it is written. Everything else (library file
 # name, package versions, symbol versions) is derived from it.

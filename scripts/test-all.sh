@@ -64,6 +64,27 @@ if [ ${#selected[@]} -eq 0 ]; then
   exit 2
 fi
 
+# A whole run leaves about 4 GiB under build/ (a build tree per target, the
+# packages, the fuzz corpora) and writes its consumers' trees to the
+# temporary folder. On a disk without that room stages fail part-way, some
+# with logs that could not even be written: say so before the run, and
+# beside a stage that failed with the disk all but full.
+needed_mib=6144
+low_mib=512
+free_mib="$(kelvo_free_mib)"
+if [ -n "$free_mib" ] && [ "$free_mib" -lt "$needed_mib" ]; then
+  printf 'test-all.sh: warning: %s MiB free for build/; a whole run needs about %s MiB\n' \
+    "$free_mib" "$needed_mib" >&2
+fi
+warn_if_disk_full() {
+  local free
+  free="$(kelvo_free_mib)"
+  if [ -n "$free" ] && [ "$free" -lt "$low_mib" ]; then
+    printf 'test-all.sh: %s MiB left free for build/: %s may have failed for want of disk space\n' \
+      "$free" "$1" >&2
+  fi
+}
+
 logs="$KELVO_ROOT/build/logs"
 mkdir -p "$logs"
 failed=()
@@ -88,7 +109,10 @@ for stage in "${selected[@]}"; do
       printf '==> %s FAILED (log above)\n' "$name"
     fi
   fi
-  [ "$status" = passed ] || failed+=("$name")
+  if [ "$status" != passed ]; then
+    failed+=("$name")
+    warn_if_disk_full "$name"
+  fi
   summary+=("$(printf '%-28s %-7s %5ss' "$name" "$status" "$seconds")")
 done
 
