@@ -69,21 +69,17 @@ fi
 # temporary folder. On a disk without that room stages fail part-way, some
 # with logs that could not even be written: say so before the run, and
 # beside a stage that failed with the disk all but full.
-needed_mib=6144
-low_mib=512
-free_mib="$(kelvo_free_mib)"
-if [ -n "$free_mib" ] && [ "$free_mib" -lt "$needed_mib" ]; then
-  printf 'test-all.sh: warning: %s MiB free for build/; a whole run needs about %s MiB\n' \
-    "$free_mib" "$needed_mib" >&2
-fi
-warn_if_disk_full() {
+# Prints the MiB free for build/ when they are fewer than $1; fails otherwise.
+free_below() {
   local free
   free="$(kelvo_free_mib)"
-  if [ -n "$free" ] && [ "$free" -lt "$low_mib" ]; then
-    printf 'test-all.sh: %s MiB left free for build/: %s may have failed for want of disk space\n' \
-      "$free" "$1" >&2
-  fi
+  [ -n "$free" ] && [ "$free" -lt "$1" ] && echo "$free"
 }
+needed_mib=6144
+if free="$(free_below "$needed_mib")"; then
+  printf 'test-all.sh: warning: %s MiB free for build/; a whole run needs about %s MiB\n' \
+    "$free" "$needed_mib" >&2
+fi
 
 logs="$KELVO_ROOT/build/logs"
 mkdir -p "$logs"
@@ -111,7 +107,10 @@ for stage in "${selected[@]}"; do
   fi
   if [ "$status" != passed ]; then
     failed+=("$name")
-    warn_if_disk_full "$name"
+    if free="$(free_below 512)"; then
+      printf 'test-all.sh: %s MiB left free for build/: %s may have failed for want of disk space\n' \
+        "$free" "$name" >&2
+    fi
   fi
   summary+=("$(printf '%-28s %-7s %5ss' "$name" "$status" "$seconds")")
 done
