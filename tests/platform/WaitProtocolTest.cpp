@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "WaitSupport.h"
 #include "platform/Config.h"
@@ -121,6 +122,15 @@ TEST_F(HeldWaiter, ManualSetThroughTheLockReleasesTheHeldWaitToo) {
   EXPECT_TRUE(released.load()) << "the Set passed over the held wait";
   EXPECT_FALSE(event.Wait_ms(0).IsOK());
 }
+
+// The handle of any waitable object, for the calls below the classes that
+// hold its lock: GetHandle is protected, and naming it through a subclass
+// gives a pointer to member that applies to every DispatcherObject.
+struct HandleOf : DispatcherObject {
+  static KernelHandle Of(const DispatcherObject& object) {
+    return (object.*&HandleOf::GetHandle)();
+  }
+};
 
 // The objects whose signal releases one waiter, each with its signal.
 struct SignalCase {
@@ -365,6 +375,154 @@ TEST(WaitProtocolTest, DeadlinesExpiringAtTheSetLeaveTheQueueWhole) {
     after.Join();
     EXPECT_EQ(after.Released(), 2) << name;
     EXPECT_FALSE(manual ? false : event.Wait_ms(0).IsOK()) << name;
+  }
+}
+// A test of a list (the timeout 0) in which the same object stands twice
+// reports the object at its first entry, also when it was signalled only
+// after the test of that entry. The test of an entry between the two is
+// held on its object's lock, which the fixture holds: that object is
+// available when its test begins, and the fixture resets it and signals
+// the listed object before it gives the lock back.
+TEST(WaitProtocolTest, ATestReportsAnObjectListedTwiceAtItsFirstEntry) {
+  struct Placing {
+    const char* name;
+    std::uint32_t count;  // entries in the list
+    std::uint32_t first;  // the two entries of the signalled object
+    std::uint32_t second;
+    std::uint32_t held;   // the entry whose lock is held, between them
+  };
+  const Placing placings[] = {
+      {"at 0 and 2", 3, 0, 2, 1},
+      {"at 1 and 3", 4, 1, 3, 2},
+      {"at 0 and 63", 64, 0, 63, 1},
+  };
+  Event event(false);
+  Semaphore semaphore(0, 1);
+  for (const SignalCase& c : SignalCases(event, semaphore)) {
+    for (const Placing& p : placings) {
+      const std::string name = std::string(c.name) + " " + p.name;
+      LockableEvent held(false);
+      std::vector<std::unique_ptr<Event>> unset;
+      std::vector<DispatcherObject*> list;
+      for (std::uint32_t i = 0; i < p.count; ++i) {
+        if (i == p.first || i == p.second) {
+          list.push_back(&c.object);
+        } else if (i == p.held) {
+          list.push_back(&held);
+        } else {
+          unset.emplace_back(new Event(false));
+          list.push_back(unset.back().get());
+        }
+      }
+      ASSERT_TRUE(held.Set()) << name;
+      ASSERT_TRUE(HoldKernelObjectLock(held.Handle())) << name;
+      std::atomic<std::uint32_t> index{99};
+      kelvo_test::Waiters tester(1, 0, [&](std::uint32_t ms) {
+        std::uint32_t signalled = 98;
+        const bool ok =
+            DispatcherObject::WaitForAny_ms(list.data(), p.count, ms, &signalled)
+                .IsOK();
+        index = signalled;
+        return ok;
+      });
+      ASSERT_TRUE(tester.AllBlocked()) << name << ": not held on the lock";
+      ASSERT_TRUE(held.Reset()) << name;
+      ASSERT_TRUE(c.signal(c.object)) << name;
+      ReleaseKernelObjectLock(held.Handle());
+      tester.Join();
+      EXPECT_EQ(tester.Succeeded(), 1) << name;
+      EXPECT_EQ(index.load(), p.first) << name;
+      EXPECT_FALSE(c.object.Wait_ms(0).IsOK()) << name << ": not taken";
+    }
+  }
+}
+
+// A Release at the maximum that goes through the lock, because another
+// thread holds it, fails and leaves the count at the maximum: exactly that
+// many tests succeed afterwards.
+TEST(WaitProtocolTest, AReleaseAtTheMaximumThroughTheLockFails) {
+  for (std::int32_t maximum : {1, 3}) {
+    Semaphore semaphore(maximum, maximum);
+    const KernelHandle handle = HandleOf::Of(semaphore);
+    ASSERT_TRUE(HoldKernelObjectLock(handle));
+    kelvo_test::Waiters releaser(
+        1, 0, [handle](std::uint32_t) { return ReleaseSemaphoreObject(handle); });
+    ASSERT_TRUE(releaser.AllBlocked()) << "maximum " << maximum;
+    ReleaseKernelObjectLock(handle);
+    releaser.Join();
+    EXPECT_EQ(releaser.Succeeded(), 0)
+        << "maximum " << maximum << ": a Release above the maximum succeeded";
+    int taken = 0;
+    while (taken <= maximum && semaphore.Wait_ms(0).IsOK()) ++taken;
+    EXPECT_EQ(taken, maximum) << "maximum " << maximum;
+  }
+}
+
+// A waiter whose first look found the lock held is announced and sleeps on
+// the lock. A signal made as soon as the lock is free again, before that
+// waiter has queued, is the waiter's: the signalling thread's test right
+// after it must not take it. Each round gives the signal that moment once;
+// the waiter, just woken, queues a few microseconds later.
+TEST(WaitProtocolTest, ASignalGoesToAnAnnouncedWaiterNotToALaterTest) {
+  for (int round = 0; round < 10; ++round) {
+    Event event(false);
+    Semaphore semaphore(0, 1);
+    for (const SignalCase& c : SignalCases(event, semaphore)) {
+      const KernelHandle handle = HandleOf::Of(c.object);
+      ASSERT_TRUE(HoldKernelObjectLock(handle)) << c.name;
+      kelvo_test::Waiters waiter(c.object, 1, kReleaseMs);
+      ASSERT_TRUE(waiter.AllBlocked()) << c.name;
+      ReleaseKernelObjectLock(handle);
+      ASSERT_TRUE(c.signal(c.object)) << c.name;
+      const bool robbed = c.object.Wait_ms(0).IsOK();
+      if (robbed) {  // let the waiter go
+        EXPECT_TRUE(c.signal(c.object)) << c.name;
+      }
+      waiter.Join();
+      ASSERT_FALSE(robbed) << c.name << ", round " << round
+                           << ": a later test took the announced waiter's "
+                              "signal";
+      EXPECT_EQ(waiter.Released(), 1) << c.name;
+      EXPECT_FALSE(c.object.Wait_ms(0).IsOK()) << c.name << ": left over";
+    }
+  }
+}
+
+// A thread spinning on the word (the only waiter of the object) whose
+// deadline passes while a signal is being reserved for it: the Set or
+// Release sleeps on the lock, which the fixture holds, and the spinner, its
+// deadline past, goes to sleep on the lock behind it. Whichever gets the
+// lock first once it is free, the signal is taken exactly once: by the
+// spinner, or by the test after it. Each round gives the signaller the
+// lock first about every other time.
+TEST_F(HeldWaiter, ASpinnerTimingOutTakesOrLeavesTheSignalReservedForIt) {
+  for (int round = 0; round < 12; ++round) {
+    Event event(false);
+    Semaphore semaphore(0, 1);
+    for (const SignalCase& c : SignalCases(event, semaphore)) {
+      releaseHeld = false;
+      std::atomic<bool> took{false};
+      // Held where its wait begins to count: it is the object's spinner,
+      // and its deadline of 1 ms runs.
+      std::thread spinner = StartHeld([&] { took = c.object.Wait_ms(1).IsOK(); });
+      const KernelHandle handle = HandleOf::Of(c.object);
+      ASSERT_TRUE(HoldKernelObjectLock(handle)) << c.name;
+      kelvo_test::Waiters signaller(1, 0, [&c](std::uint32_t) {
+        return c.signal(c.object);
+      });
+      ASSERT_TRUE(signaller.AllBlocked()) << c.name;
+      std::this_thread::sleep_for(5ms);
+      releaseHeld = true;
+      std::this_thread::sleep_for(20ms);
+      ReleaseKernelObjectLock(handle);
+      signaller.Join();
+      spinner.join();
+      ASSERT_EQ(signaller.Succeeded(), 1) << c.name;
+      const int taken = (took ? 1 : 0) + (c.object.Wait_ms(0).IsOK() ? 1 : 0);
+      ASSERT_EQ(taken, 1) << c.name << ", round " << round
+                          << ": the signal was lost or taken twice";
+      EXPECT_FALSE(c.object.Wait_ms(0).IsOK()) << c.name;
+    }
   }
 }
 #endif

@@ -1114,9 +1114,15 @@ std::uint32_t WaitForAnyObject(const KernelHandle* handles, std::uint32_t count,
     if (objects[i] == nullptr) return kWaitNotSignalled;
   }
   if (timeoutMs == 0) {
-    // A test in index order: the lowest index signalled wins.
+    // A test in index order: the lowest index signalled wins. An object
+    // listed twice may have been signalled between the tests of its two
+    // entries; it is reported at its first.
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (Test(objects[i], objects[i]->kind)) return kWaitSignalled + i;
+      if (Test(objects[i], objects[i]->kind)) {
+        std::uint32_t first = 0;
+        while (objects[first] != objects[i]) ++first;
+        return kWaitSignalled + first;
+      }
     }
     return kWaitNotSignalled;
   }
