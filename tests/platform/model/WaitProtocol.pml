@@ -108,6 +108,11 @@
  *   FAULT_RELEASE_ALL_SKIPS_SPINNER
  *                                  ReleaseAll does not reserve for the
  *                                  spinner
+ *   FAULT_MAXIMUM_THROUGH_LOCK_PASSES
+ *                                  SignalThroughLock does not refuse a
+ *                                  Release at the maximum: a Release that
+ *                                  found the lock held raises the count
+ *                                  past it
  *   FAULT_SPINNER_WITHOUT_LOCK_CHECK
  *                                  FirstLook sets kSpinner with the lock
  *                                  held or nodes queued (the check of I10
@@ -605,9 +610,11 @@ inline Signal(me, o) {
              if :: kind[o] == K_SEM -> rel[o]++
                 :: else -> skip fi;
              eff++; ret = 1; fin = 1
+#if !FAULT_MAXIMUM_THROUGH_LOCK_PASSES
           :: !fin && got == NONE && kind[o] == K_SEM && cnt[o] >= maxc[o] ->
              lw[o] = lw[o] & (255 - QD);   /* QueueFlag{true}: refused */
              ret = 0; fin = 1
+#endif
           :: else ->   /* signalled only with nobody announced */
              lw[o] = lw[o] & (255 - QD);
 #if FAULT_SIGNAL_IGNORES_ANNOUNCED
@@ -1145,6 +1152,16 @@ inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, A, A, 1, T_TIMED); done[0] = 1 }
 proctype T1() { LOCALS; Block(1, A, A, 1, T_FOREVER); done[1] = 1 }
 proctype T2() { LOCALS; Signal(2, A); Test(2, A); Signal(2, A); done[2] = 1 }
+#elif CONFIG == 12
+/* maximum: a timed wait for any of an automatic-reset event and a
+ * semaphore of maximum 1, one Set and two Releases: the second Release may
+ * find the count at its maximum while the waiter holds the semaphore's lock
+ * (entering, leaving or timing out), and must then be refused through the
+ * lock. */
+inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
+proctype T0() { LOCALS; Block(0, A, B, 2, T_TIMED); done[0] = 1 }
+proctype T1() { LOCALS; Signal(1, A); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, B); Signal(2, B); done[2] = 1 }
 #endif
 
 init {
