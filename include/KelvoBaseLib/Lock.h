@@ -16,7 +16,13 @@
 //     many times as it called Lock. The owner may call Lock again without
 //     blocking (the gate is re-entrant, counted per Lock). A gate must not be
 //     destroyed while a thread owns it or waits for it. A thread that ends
-//     while it owns a gate leaves it owned.
+//     while it owns a gate leaves it owned. The owner holds a gate at most
+//     2^31 - 1 times at once (Gate::Lock says what going past does).
+//   - fork: a child made by a thread that owns a gate finds the gate owned
+//     by no thread of its own (its one thread is another thread to the
+//     gate), as with a recursive pthread mutex: Lock blocks there for ever
+//     and Unlock does nothing. Give gates back before forking, or only exec
+//     in the child.
 //   - A LockScope is used by one thread at a time; over a Gate, its Unlock
 //     and its destructor run on the thread that took the gate.
 
@@ -70,6 +76,11 @@ class KELVOBASELIB_API Gate : public ILockable {
 
   // Returns once the calling thread owns the gate; blocks while another
   // thread owns it.
+  // REQUIRES: the calling thread holds the gate fewer than 2^31 - 1 times
+  // (try_lock's successes count too). One ownership more wraps the count,
+  // and another thread may then take the gate from its owner; the library's
+  // checking builds (built with AddressSanitizer or ThreadSanitizer) end
+  // the process there instead.
   void Lock() noexcept override;
   // Gives back one ownership taken by the calling thread. Called by a
   // thread that does not own the gate, it does nothing.
@@ -79,8 +90,8 @@ class KELVOBASELIB_API Gate : public ILockable {
   // std::scoped_lock and std::condition_variable_any take a gate as they
   // take a std::recursive_mutex. lock and unlock are Lock and Unlock.
   // try_lock takes the gate if that needs no waiting and tells whether the
-  // caller now owns it; the owner always succeeds, and each success needs
-  // its own unlock. Waiting on a std::condition_variable_any gives back a
+  // caller now owns it; the owner always succeeds (up to the limit of
+  // Lock), and each success needs its own unlock. Waiting on a std::condition_variable_any gives back a
   // single ownership, so the waiter must hold the gate exactly once.
   void lock() noexcept { Lock(); }
   bool try_lock() noexcept;

@@ -26,9 +26,9 @@
     defined(KELVOBASELIB_PLATFORM_LINUX) ||                                 \
     defined(KELVOBASELIB_PROCESSOR_X86) ||                                  \
     defined(KELVOBASELIB_PROCESSOR_AARCH64) ||                              \
-    defined(KELVOBASELIB_LITTLE_ENDIAN)
+    defined(KELVOBASELIB_LITTLE_ENDIAN) || defined(KELVOBASELIB_CHECKED)
 #error \
-    "Config.h decides the KELVOBASELIB_HAVE_*, _PLATFORM_*, _PROCESSOR_* and _LITTLE_ENDIAN macros itself"
+    "Config.h decides the KELVOBASELIB_HAVE_*, _PLATFORM_*, _PROCESSOR_*, _LITTLE_ENDIAN and _CHECKED macros itself"
 #endif
 
 // The operating system backend: the Win32 API, or Linux (futexes, the
@@ -101,6 +101,24 @@
 #else
 #define KELVOBASELIB_GENERAL_REGS_ONLY \
   __attribute__((target("general-regs-only")))
+#endif
+
+// A checking build: the library asserts its own invariants where its
+// threads run (the wait protocol's at every unlock of an object's lock, the
+// Gate's limit of ownerships), and a broken one ends the process with its
+// name (platform/Check.h). On in builds with AddressSanitizer or
+// ThreadSanitizer, the stages' asan-ubsan and tsan builds and a kit's own
+// sanitized builds; off everywhere else, where the checks compile but are
+// never run.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KELVOBASELIB_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KELVOBASELIB_CHECKED 1
+#endif
+#endif
+#ifndef KELVOBASELIB_CHECKED
+#define KELVOBASELIB_CHECKED 0
 #endif
 
 #endif  // KELVOBASELIB_SRC_PLATFORM_CONFIG_H_

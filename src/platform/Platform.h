@@ -29,6 +29,11 @@ constexpr std::size_t kRecursiveLockSize = lock_internal::kLockStorageSize;
 constexpr std::size_t kRecursiveLockAlignment =
     lock_internal::kLockStorageAlignment;
 
+// The most ownerships the owner may hold at once: a critical section's
+// count is a signed 32-bit number. A checking build on Linux ends the
+// process at an ownership beyond it; elsewhere one wraps a count.
+constexpr std::uint32_t kRecursiveLockMaxDepth = 0x7FFFFFFFu;
+
 void RecursiveLockInit(void* storage);
 void RecursiveLockDestroy(void* storage);
 void RecursiveLockEnter(void* storage);

@@ -12,6 +12,9 @@
 
 #include "platform/Config.h"
 #include "platform/Platform.h"
+#if KELVOBASELIB_PLATFORM_LINUX
+#include "platform/linux/RecursiveLock.h"
+#endif
 
 namespace KelvoBaseLib {
 namespace platform_internal {
@@ -110,6 +113,30 @@ TEST_F(PlatformLockTest, OwnersTryEnterCountsOneMoreOwnership) {
   RecursiveLockLeave(storage_);
   EXPECT_TRUE(OtherThreadGetsIn());
 }
+
+#if KELVOBASELIB_PLATFORM_LINUX
+// The owner may hold the lock kRecursiveLockMaxDepth times at once (the
+// count is set there directly: taking it two billion times takes seconds);
+// a checking build ends the process at one ownership more, by Enter or by
+// TryEnter, instead of wrapping a count that would free the lock under its
+// owner.
+TEST_F(PlatformLockTest, TheOwnerHoldsUpToTheLimitOfOwnerships) {
+  RecursiveLock* lock = reinterpret_cast<RecursiveLock*>(storage_);
+  RecursiveLockEnter(storage_);
+  lock->depth = kRecursiveLockMaxDepth - 1;
+  RecursiveLockEnter(storage_);
+  EXPECT_EQ(lock->depth, kRecursiveLockMaxDepth);
+  EXPECT_FALSE(OtherThreadGetsIn());
+#if KELVOBASELIB_CHECKED
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(RecursiveLockEnter(storage_), "limit of ownerships");
+  EXPECT_DEATH((void)RecursiveLockTryEnter(storage_), "limit of ownerships");
+#endif
+  lock->depth = 1;
+  RecursiveLockLeave(storage_);
+  EXPECT_TRUE(OtherThreadGetsIn());
+}
+#endif
 
 }  // namespace
 }  // namespace platform_internal

@@ -185,6 +185,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/Check.h"
 #include "platform/Config.h"
 #include "platform/Platform.h"
 #include "platform/linux/Futex.h"
@@ -445,6 +446,25 @@ std::uint64_t Lock(KernelObject* object) {
   }
 }
 
+// A checking build's look at what an unlock left, `next`, where it replaced
+// the holder's `word`: the invariants that the word and the queue show
+// there. `queueEmpty` and `kind` are read before the unlock, while the
+// holder still owns the queue; after it the record may be gone (I8).
+void CheckUnlock(Kind kind, bool queueEmpty, std::uint64_t word,
+                 std::uint64_t next) {
+  Check(((next & kQueued) != 0) != queueEmpty,
+        "I1: kQueued is set exactly when the queue is not empty");
+  const bool waiting =
+      (next & kQueued) != 0 || Announced(next) || UnreservedSpinner(next);
+  Check(!waiting || !Available(kind, next),
+        "I2: an object with waiters queued, announced or spinning is not "
+        "available");
+  Check((next & kReserved) == 0 || (next & kSpinner) != 0,
+        "I9: kReserved only beside kSpinner");
+  Check((next & kSpinner) == 0 || (word & kSpinner) != 0,
+        "I10: no lock holder sets kSpinner");
+}
+
 // Gives the lock back, applying `change` to the word in the same
 // compare-and-swap, and returns the word that the swap replaced. Release:
 // the queue and whatever the change publishes are visible to the next
@@ -453,10 +473,15 @@ std::uint64_t Lock(KernelObject* object) {
 // on the lock.
 template <typename Change>
 std::uint64_t Unlock(KernelObject* object, std::uint64_t word, Change change) {
-  while (!object->word.compare_exchange_weak(word, Unlocked(change(word)),
-                                             std::memory_order_release,
-                                             std::memory_order_relaxed)) {
-  }
+  const bool queueEmpty = KELVOBASELIB_CHECKED && object->head == nullptr;
+  const Kind kind = KELVOBASELIB_CHECKED ? object->kind : Kind::kSemaphore;
+  std::uint64_t next;
+  do {
+    next = Unlocked(change(word));
+  } while (!object->word.compare_exchange_weak(word, next,
+                                               std::memory_order_release,
+                                               std::memory_order_relaxed));
+  if (KELVOBASELIB_CHECKED) CheckUnlock(kind, queueEmpty, word, next);
   // Every sleeper of the word: lockers and signallers waiting for announced
   // threads sleep on the same word, and one wake-up that reached a signaller
   // whose condition still holds would leave a locker asleep with the lock

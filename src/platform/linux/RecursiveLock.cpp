@@ -35,9 +35,12 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/Check.h"
+#include "platform/Config.h"
 #include "platform/Platform.h"
 #include "platform/ThreadSanitizer.h"
 #include "platform/linux/Futex.h"
+#include "platform/linux/RecursiveLock.h"
 #include "platform/linux/ThreadId.h"
 
 namespace KelvoBaseLib {
@@ -49,14 +52,19 @@ constexpr std::uint32_t kFree = 0;
 constexpr std::uint32_t kHeld = 1;
 constexpr std::uint32_t kHeldWithWaiters = 2;
 
-struct RecursiveLock {
-  std::atomic<std::uint32_t> owner;  // KeptThreadId() of the owner, or 0
-  std::atomic<std::uint32_t> word;
-  std::uint32_t depth;  // touched only by the owner
-};
-
 inline RecursiveLock* AsLock(void* storage) {
   return static_cast<RecursiveLock*>(storage);
+}
+
+// One more ownership by the owner. The count wraps past 2^32; the limit
+// callers are held to (kRecursiveLockMaxDepth) lies below, and a checking
+// build ends the process at it instead of going past.
+inline void Reenter(RecursiveLock* lock) {
+  if (KELVOBASELIB_CHECKED) {
+    Check(lock->depth < kRecursiveLockMaxDepth,
+          "a Gate owned more often at once than its limit of ownerships");
+  }
+  ++lock->depth;
 }
 
 // With TSan in the process, a thread's kept id carries kTsanInProcessBit
@@ -158,7 +166,7 @@ __attribute__((noinline)) void LeaveSlowly(RecursiveLock* lock,
 __attribute__((noinline)) bool TryEnterTaken(RecursiveLock* lock,
                                              std::uint32_t self) {
   if (!OwnsTellingTsan(lock, self)) return false;
-  ++lock->depth;
+  Reenter(lock);
   return true;
 }
 
@@ -168,7 +176,7 @@ __attribute__((noinline)) bool TryEnterTaken(RecursiveLock* lock,
 __attribute__((noinline)) void EnterContended(RecursiveLock* lock,
                                               std::uint32_t self) {
   if (OwnsTellingTsan(lock, self)) {
-    ++lock->depth;
+    Reenter(lock);
     return;
   }
   AcquireContended(lock);
@@ -198,7 +206,7 @@ void RecursiveLockEnter(void* storage) {
   const std::uint32_t self = KeptThreadId();
   RecursiveLock* lock = AsLock(storage);
   if (lock->owner.load(std::memory_order_relaxed) == self) {
-    ++lock->depth;
+    Reenter(lock);
     return;
   }
   std::uint32_t expected = kFree;
@@ -215,7 +223,7 @@ bool RecursiveLockTryEnter(void* storage) {
   const std::uint32_t self = KeptThreadId();
   RecursiveLock* lock = AsLock(storage);
   if (lock->owner.load(std::memory_order_relaxed) == self) {
-    ++lock->depth;
+    Reenter(lock);
     return true;
   }
   // Strong: a weak compare-and-swap may fail on a free word (LL/SC
