@@ -10,6 +10,7 @@
 #ifndef KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
 #define KELVOBASELIB_SRC_PLATFORM_PLATFORM_H_
 
+#include <KelvoBaseLib/DispatcherObject.h>
 #include <KelvoBaseLib/Lock.h>
 
 #include <cstddef>
@@ -72,7 +73,8 @@ bool ProcessorHas(ProcessorFeature feature);
 using KernelHandle = void*;
 
 constexpr std::uint32_t kWaitSignalled = 0;          // WaitForObject succeeded
-constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;  // timeout without limit
+// The timeout without limit: the public headers' (and Win32's INFINITE).
+constexpr std::uint32_t kWaitForever = sync_internal::kWaitForeverMs;
 
 // An event starts not signalled. A manual-reset event stays signalled until
 // reset; an automatic-reset one lets exactly one wait succeed per signal.

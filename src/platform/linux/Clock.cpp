@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <time.h>
-
 #include "platform/Platform.h"
+#include "platform/linux/Clock.h"
 
 namespace KelvoBaseLib {
 namespace platform_internal {
@@ -9,8 +8,7 @@ namespace platform_internal {
 // CLOCK_MONOTONIC in nanoseconds: it only increases and its rate does not
 // change while the process runs (it is not stepped by wall-clock changes).
 std::uint64_t MonotonicTicks() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  const struct timespec now = MonotonicNow();
   return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
          static_cast<std::uint64_t>(now.tv_nsec);
 }

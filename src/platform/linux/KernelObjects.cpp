@@ -176,19 +176,19 @@
 // deadline, and they sleep until an absolute CLOCK_MONOTONIC deadline.
 // A change of this protocol changes its model in the same commit.
 
-#include <sched.h>
 #include <time.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdint>
-#include <limits>
 #include <new>
 
 #include "platform/Check.h"
 #include "platform/Config.h"
 #include "platform/Platform.h"
+#include "platform/linux/Clock.h"
 #include "platform/linux/Futex.h"
+#include "platform/linux/WaitSpin.h"
 
 namespace KelvoBaseLib {
 namespace platform_internal {
@@ -197,48 +197,6 @@ namespace {
 // What the waits return for a timeout or a failure (Win32's timeout value;
 // callers only compare with kWaitSignalled and the indices above it).
 constexpr std::uint32_t kWaitNotSignalled = 0x102;
-
-// How long a queued waiter spins before it sleeps: longer than most round
-// trips between two threads on different processors take, and far less
-// than a sleep and a wake-up cost. Measured in ping-pong, 4 us sent enough
-// round trips to sleep to double their mean time, idle and beside busy
-// loops; 8 and 16 us did equally well. The clock is read every
-// kSpinPausesPerCheck pauses (a pause is 10 to 150 cycles, by processor).
-constexpr std::int64_t kSpinNs = 8000;
-constexpr int kSpinPausesPerCheck = 16;
-// How long the first blocking wait of a thread spins after that thread woke a
-// sleeping waiter: longer than a wake-up takes, so that two threads that
-// signal each other and both went to sleep (one slow answer is enough) find
-// back to spinning at the next round trip, instead of paying a wake-up for
-// every hand-off from then on. A sleeping thread's processor may have
-// halted; waking it took 4 to 55 us on a virtual machine, 340 ns when it had
-// just gone to sleep.
-// A long spin that is spent says that answers are slow here (busy loops,
-// more threads than processors, a waiter that sleeps by design), where the
-// spin only takes a processor from other threads: the thread then makes its
-// next kLongSpinRest wake-ups without one.
-constexpr std::int64_t kSpinAfterWakeNs = 64000;
-constexpr std::uint32_t kLongSpinRest = 32;
-// On a busy machine (threads outnumber processors) a spinning thread holds
-// the processor that the thread it just woke could run on: the scheduler
-// puts a woken thread on its waker's processor when it finds no idle one
-// (beside a busy loop per processor, 7811 of 7814 wake-ups; in a pipeline of
-// 4+4 threads on 15 processors, 0 of 22849). A thread whose last wake-up
-// came that way, and whose last kSpentBeforeShortSpin spins in a row were
-// spent, spins only kShortSpinNs, except every kShortSpinProbe-th wait,
-// which spins in full to find out whether answers come back sooner; a spin
-// that ends its wait within kSpinNs restores the full spin. Beside a busy
-// loop per processor a ping-pong round trip took 46-62 us with the short
-// spin against 103-107 us with the full one. Where processors are idle, a
-// short spin only turns hand-offs into wake-ups (a pipeline of 4+4 threads
-// on 15 processors fell to 0.6 of its frames per second), hence the first
-// condition.
-constexpr std::int64_t kShortSpinNs = 500;
-constexpr std::uint32_t kSpentBeforeShortSpin = 4;
-constexpr std::uint32_t kShortSpinProbe = 8;
-// Pauses before a thread sleeps on a held lock; its holders keep it for a
-// few dozen instructions.
-constexpr int kLockSpins = 64;
 
 enum class Kind : std::uint32_t {
   kAutoResetEvent,
@@ -271,7 +229,7 @@ struct Waiter {
   std::atomic<std::uint32_t> state;
   std::atomic<std::uint32_t> claim;
   std::uint32_t count;  // objects waited on
-  int wakerProcessor;   // written by the granter before kGranted
+  WakerNote waker;      // for the spin's length; written before kGranted
 };
 
 // The wait's place in one object's queue. `next` and `prev` belong to the
@@ -411,6 +369,31 @@ inline bool TakeWithoutLock(KernelObject* object, Kind kind,
   return false;
 }
 
+// One step of a wait for the object's word to change, where S5's "wake
+// everyone" is relied on: a pause while `spins` lasts (kWordSpins), else
+// `sleeper` (kLockSleepers or kAnnounceSleepers) set in the word and a
+// sleep until the unlock that replaces it wakes every sleeper of the word.
+// `word` is the word as last seen, and as seen again after the step. True
+// when the thread slept.
+inline bool AwaitWordChange(KernelObject* object, std::uint64_t& word,
+                            std::uint64_t sleeper, int& spins) {
+  if (spins < kWordSpins) {
+    ++spins;
+    CpuRelax();
+    word = object->word.load(std::memory_order_relaxed);
+    return false;
+  }
+  if ((word & sleeper) == 0 &&
+      !object->word.compare_exchange_weak(word, word | sleeper,
+                                          std::memory_order_relaxed,
+                                          std::memory_order_relaxed)) {
+    return false;
+  }
+  FutexWait(LockFutex(object), Low(word | sleeper));
+  word = object->word.load(std::memory_order_relaxed);
+  return true;
+}
+
 // The lock that guards the queue. Returns the word as it stands with the
 // lock held. Acquire: the queue as the last holder left it is visible.
 std::uint64_t Lock(KernelObject* object) {
@@ -428,21 +411,9 @@ std::uint64_t Lock(KernelObject* object) {
       }
       continue;
     }
-    if (spins < kLockSpins) {
-      ++spins;
-      CpuRelax();
-      word = object->word.load(std::memory_order_relaxed);
-      continue;
+    if (AwaitWordChange(object, word, kLockSleepers, spins)) {
+      mark = kLockSleepers;
     }
-    if ((word & kLockSleepers) == 0 &&
-        !object->word.compare_exchange_weak(word, word | kLockSleepers,
-                                            std::memory_order_relaxed,
-                                            std::memory_order_relaxed)) {
-      continue;
-    }
-    FutexWait(LockFutex(object), Low(word | kLockSleepers));
-    mark = kLockSleepers;
-    word = object->word.load(std::memory_order_relaxed);
   }
 }
 
@@ -559,39 +530,19 @@ WaitNode* PopClaimed(KernelObject* object) {
   return nullptr;
 }
 
-// Of the calling thread: whether it has woken a sleeping waiter since its
-// last blocking wait began to spin; how many more such wake-ups it lets pass
-// without a long spin; how many of its last ordinary spins in a row were
-// spent; whether its last wake-up put it on its waker's processor.
+// What the calling thread's spins have taught it (WaitSpin.h).
 // initial-exec, as ThreadId.h says why.
-thread_local bool tWokeSleeper __attribute__((tls_model("initial-exec"))) =
-    false;
-thread_local std::uint32_t tLongSpinRest
-    __attribute__((tls_model("initial-exec"))) = 0;
-thread_local std::uint32_t tSpentSpins
-    __attribute__((tls_model("initial-exec"))) = 0;
-thread_local bool tWokenWhereWaker __attribute__((tls_model("initial-exec"))) =
-    false;
-
-// The spin of the calling thread's next blocking wait; a long one after a
-// wake-up unless long spins rest.
-inline bool TakeLongSpin() {
-  if (!tWokeSleeper) return false;
-  tWokeSleeper = false;
-  if (tLongSpinRest == 0) return true;
-  --tLongSpinRest;
-  return false;
-}
+thread_local SpinHistory tSpinHistory __attribute__((tls_model("initial-exec")));
 
 // Releases a claimed wait. Release: what the signaller wrote before Set or
 // Release is visible to the thread. After the swap the waiter may be gone;
 // the wake-up only names its address.
 void Grant(Waiter* waiter) {
   std::atomic<std::uint32_t>* state = &waiter->state;
-  waiter->wakerProcessor = sched_getcpu();
+  NoteWaker(waiter->waker);
   if ((state->fetch_or(kGranted, std::memory_order_release) & kSleeping) != 0) {
     FutexWake(state, 1);
-    tWokeSleeper = true;
+    WokeSleeper(tSpinHistory);
   }
 }
 
@@ -603,20 +554,7 @@ void WaitForAnnounced(KernelObject* object) {
   std::uint64_t word = object->word.load(std::memory_order_relaxed);
   int spins = 0;
   while (Announced(word) && (word & kQueued) == 0) {
-    if (spins < kLockSpins) {
-      ++spins;
-      CpuRelax();
-      word = object->word.load(std::memory_order_relaxed);
-      continue;
-    }
-    if ((word & kAnnounceSleepers) == 0 &&
-        !object->word.compare_exchange_weak(word, word | kAnnounceSleepers,
-                                            std::memory_order_relaxed,
-                                            std::memory_order_relaxed)) {
-      continue;
-    }
-    FutexWait(LockFutex(object), Low(word | kAnnounceSleepers));
-    word = object->word.load(std::memory_order_relaxed);
+    AwaitWordChange(object, word, kAnnounceSleepers, spins);
   }
 }
 
@@ -811,110 +749,60 @@ void Leave(KernelObject* const* objects, WaitNode* nodes, std::uint32_t entered,
   }
 }
 
-struct timespec MonotonicNow() {
-  struct timespec now = timespec();
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
-
-// `timeoutMs` after now, with no overflow: 0xFFFFFFFE ms is under 50 days.
-struct timespec DeadlineAfter(std::uint32_t timeoutMs) {
-  const struct timespec now = MonotonicNow();
-  std::int64_t seconds =
-      static_cast<std::int64_t>(now.tv_sec) + timeoutMs / 1000;
-  long nanoseconds =
-      now.tv_nsec + static_cast<long>(timeoutMs % 1000) * 1000000L;
-  if (nanoseconds >= 1000000000L) {
-    nanoseconds -= 1000000000L;
-    ++seconds;
-  }
-  // A 32-bit time_t runs out only after 68 years of uptime; its end is then
-  // the nearest deadline there is.
-  const std::int64_t latest = std::numeric_limits<time_t>::max();
-  // Value-initialised, so that the padding beside a 32-bit tv_nsec in a
-  // 64-bit-time build is zero when the kernel reads the structure.
-  struct timespec deadline = timespec();
-  deadline.tv_sec = static_cast<time_t>(seconds < latest ? seconds : latest);
-  deadline.tv_nsec = nanoseconds;
-  return deadline;
-}
-
-// Nanoseconds from `from` to `to`.
-inline std::int64_t Between(const struct timespec& from,
-                            const struct timespec& to) {
-  return (static_cast<std::int64_t>(to.tv_sec) - from.tv_sec) * 1000000000 +
-         (to.tv_nsec - from.tv_nsec);
-}
-
-// The length of the calling thread's next ordinary spin, when its last
-// `spent` spins in a row were spent (kShortSpinNs says when it is short).
-inline std::int64_t OrdinarySpinNs(std::uint32_t spent) {
-  return !tWokenWhereWaker || spent < kSpentBeforeShortSpin ||
-                 spent % kShortSpinProbe == 0
-             ? kSpinNs
-             : kShortSpinNs;
-}
-
-// Spins until `done()` holds (true), the deadline passes (false), or for
-// about kSpinNs: kSpinAfterWakeNs once after the thread woke a sleeper,
-// kShortSpinNs while its spins keep being spent (false; never with `done()`
-// false past the deadline). The clock is first read after
-// kSpinPausesPerCheck pauses: most hand-offs between two running threads
-// arrive before that.
+// Spins until `done()` holds (kDone), the deadline passes (kDeadline) or
+// it has spun `spinNs` (kSpent), whichever comes first; `spunNs` is how
+// long it had spun at its last look at the clock. It only pauses the
+// processor, and reads the clock first after kPausesPerClockRead pauses.
 template <typename Done>
-bool SpinUntil(Done done, const struct timespec* deadline, bool& expired) {
-  const bool longSpin = TakeLongSpin();
-  const std::uint32_t spent = tSpentSpins;
-  const std::int64_t spinNs =
-      longSpin ? kSpinAfterWakeNs : OrdinarySpinNs(spent);
+SpinEnd SpinUntil(Done done, const struct timespec* deadline,
+                  std::int64_t spinNs, std::int64_t& spunNs) {
   struct timespec start = timespec();
-  bool pastOrdinary = false;  // a long spin beyond kSpinNs
+  spunNs = 0;
   for (bool first = true;; first = false) {
-    for (int i = 0; i < kSpinPausesPerCheck; ++i) {
-      if (done()) {
-        if (spent != 0 && !pastOrdinary) tSpentSpins = 0;
-        return true;
-      }
+    for (int i = 0; i < kPausesPerClockRead; ++i) {
+      if (done()) return SpinEnd::kDone;
       CpuRelax();
     }
     const struct timespec now = MonotonicNow();
     if (deadline != nullptr && Between(now, *deadline) <= 0) {
-      expired = true;
-      return false;
+      return SpinEnd::kDeadline;
     }
     if (first) {
       start = now;
     } else {
-      const std::int64_t spun = Between(start, now);
-      if (spun >= spinNs) {
-        if (longSpin) {
-          tLongSpinRest = kLongSpinRest;
-        } else if (spent != std::numeric_limits<std::uint32_t>::max()) {
-          tSpentSpins = spent + 1;
-        }
-        return false;
-      }
-      pastOrdinary = spun >= kSpinNs;
+      spunNs = Between(start, now);
+      if (spunNs >= spinNs) return SpinEnd::kSpent;
     }
   }
 }
 
+// The spin of a blocking wait (W4, W4'): as long as the calling thread's
+// history says (WaitSpin.h), which then learns how it ended.
+template <typename Done>
+SpinEnd Spin(Done done, const struct timespec* deadline) {
+  SpinHistory& history = tSpinHistory;
+  const SpinPlan plan = PlanSpin(history);
+  std::int64_t spunNs = 0;
+  const SpinEnd end = SpinUntil(done, deadline, plan.ns, spunNs);
+  EndSpin(history, plan, end, spunNs);
+  return end;
+}
+
 enum class Spun { kTook, kTimedOut, kQueued };
 
-// W4' and W5' for the object's spinner: spins on the word until a signal is
+// W4' for the object's spinner: spins on the word until a signal is
 // reserved for it, then takes it; when its deadline passes or its spin is
 // spent it decides under the lock, where nothing else can clear its bit
 // (I10): it takes a signal reserved meanwhile, gives up its bit and times
 // out, or queues its node as any waiter (Enter) and then only sleeps.
 Spun SpinOnWord(KernelObject* object, Kind kind, WaitNode* node,
                 const struct timespec* deadline) {
-  bool expired = false;
-  if (SpinUntil(
-          [object] {
-            return (object->word.load(std::memory_order_relaxed) & kReserved) !=
-                   0;
-          },
-          deadline, expired)) {
+  const SpinEnd end = Spin(
+      [object] {
+        return (object->word.load(std::memory_order_relaxed) & kReserved) != 0;
+      },
+      deadline);
+  if (end == SpinEnd::kDone) {
     // Only the spinner clears these bits once its signal is reserved (I9);
     // acquire pairs with the release of the Set or Release that reserved.
     object->word.fetch_and(~(kSpinner | kReserved), std::memory_order_acquire);
@@ -926,7 +814,7 @@ Spun SpinOnWord(KernelObject* object, Kind kind, WaitNode* node,
            [](std::uint64_t now) { return now & ~(kSpinner | kReserved); });
     return Spun::kTook;
   }
-  if (expired) {
+  if (end == SpinEnd::kDeadline) {
     Unlock(object, word, [](std::uint64_t now) { return now & ~kSpinner; });
     return Spun::kTimedOut;
   }
@@ -940,23 +828,21 @@ Spun SpinOnWord(KernelObject* object, Kind kind, WaitNode* node,
 // only sleeps.
 bool AwaitGrant(Waiter* waiter, const struct timespec* deadline, bool spin) {
   std::atomic<std::uint32_t>& state = waiter->state;
-  bool expired = false;
-  if (spin && SpinUntil(
-                  [&state] {
-                    return (state.load(std::memory_order_acquire) & kGranted) !=
-                           0;
-                  },
-                  deadline, expired)) {
-    return true;
+  if (spin) {
+    const SpinEnd end = Spin(
+        [&state] {
+          return (state.load(std::memory_order_acquire) & kGranted) != 0;
+        },
+        deadline);
+    if (end == SpinEnd::kDone) return true;
+    if (end == SpinEnd::kDeadline) return false;
   }
-  if (expired) return false;
   for (;;) {
     std::uint32_t seen = state.load(std::memory_order_acquire);
     if ((seen & kGranted) != 0) {
-      // Acquire: the granter's wakerProcessor is visible.
+      // Acquire: the granter's note is visible.
       if ((seen & kSleeping) != 0) {
-        const int here = sched_getcpu();
-        tWokenWhereWaker = here >= 0 && here == waiter->wakerProcessor;
+        WokeAfterSleep(tSpinHistory, OnWakersProcessor(waiter->waker));
       }
       return true;
     }
