@@ -42,10 +42,9 @@
 //      and the thread's announcement, if any, withdrawn in that same unlock.
 //   W3 A wait on several objects makes W1 and W2 on each in index order, and
 //      stops at the first that it takes or that finds it claimed.
-//   W4 Queued everywhere, the thread spins on its own `state` for kSpinNs
-//      (longer once after it woke a sleeping waiter, shorter on a busy
-//      machine: SpinUntil), then sets kSleeping and sleeps on it until its
-//      deadline (AwaitGrant).
+//   W4 Queued everywhere, the thread spins on its own `state` as long as the
+//      spin policy says (Spin; its figures and decisions are WaitSpin.h's),
+//      then sets kSleeping and sleeps on it until its deadline (AwaitGrant).
 //      The deadline counts from the first look that did not end the wait.
 //   W4' The spinner (SpinOnWord) spins on the word as long. When it sees
 //      kReserved it clears kSpinner and kReserved in one fetch_and and has
@@ -87,9 +86,9 @@
 //      for them to queue and releases them too.
 //   S3 Reset (ResetEventObject) clears kSignalled and nothing else: a
 //      spinner released by a Set stays released (kReserved).
-//   S4 Grant: note the granter's processor in the waiter (for the length of
-//      its later spins only), set kGranted (release), then wake the thread
-//      if kSleeping was set. The wake names the address only.
+//   S4 Grant: note the granter's processor in the waiter (NoteWaker, for the
+//      spin policy only), set kGranted (release), then wake the thread if
+//      kSleeping was set. The wake names the address only.
 //   S5 Unlock: the compare-and-swap that frees the lock also clears
 //      kLockSleepers and kAnnounceSleepers; when it replaced either, it wakes
 //      every thread asleep on the word (lockers in Lock, signallers in
@@ -117,8 +116,10 @@
 //   I4 `next`, `prev`, `head` and `tail` are written only under the record's
 //      lock (Append, Unlink, and ReleaseAll's list of the nodes it took out).
 //      Whether a node is still queued is read from the queue itself, under
-//      the lock (Queued): a signaller writes nothing into a node it takes
-//      out of the queue.
+//      the lock (Queued), never from the node: a node out of the queue is in
+//      no list that Queued walks, so ReleaseAll may link the nodes it took
+//      out through their `next`, under the lock, and nothing else writes a
+//      node once it is out.
 //   I5 A wait's claim changes once, from kUnclaimed, either by a signaller
 //      under the lock of the object that claims it, by the waiter for an
 //      object it takes under that object's lock, or by the waiter's timeout.
@@ -174,7 +175,28 @@
 // Waits never yield: on a busy machine a yield gives away a whole time
 // slice. Their spin only pauses the processor and never runs past the
 // deadline, and they sleep until an absolute CLOCK_MONOTONIC deadline.
-// A change of this protocol changes its model in the same commit.
+// A change of this protocol changes its model in the same commit; how long
+// the waits spin is WaitSpin.h's alone, which the model leaves open.
+//
+// The steps in the code and in the model (tests/platform/model/
+// WaitProtocol.pml, whose inlines are named after these functions):
+//   step  here                                    model
+//   W1    FirstLook; Test, TestUnderLock          Block's FirstLook; Test
+//   W2    Enter                                   Block's Enter
+//   W3    Block, its loop over the objects        Block's loop
+//   W4    AwaitGrant, Spin, SpinUntil             AwaitGrant
+//   W4'   SpinOnWord                              SpinOnWord
+//   W5    TimeOut, Leave                          Block's TimeOut; Leave
+//   W6    Block after AwaitGrant, Leave           Block's W6; Leave
+//   S1    Signal, SignalThroughLock, PopClaimed   Signal; PopClaimed
+//   S2    ReleaseAll                              Signal's ReleaseAll
+//   S3    ResetEventObject                        Reset
+//   S4    Grant                                   Grant
+//   S5    Unlock, AwaitWordChange (Lock,          each unlocking CAS with
+//         WaitForAnnounced)                       WakeLock; Lock;
+//                                                 WaitForAnnounced
+// I1 to I10 are checked by the model where it cites them, and in checking
+// builds at every unlock (I1, I2, I9, I10: CheckUnlock).
 
 #include <time.h>
 
@@ -242,9 +264,12 @@ struct WaitNode {
 };
 
 // A wait on up to `N` objects. Lines of its own, the waiter and its first
-// node on one: the thread spins on `state` while no other thread writes
-// there, and a signaller that releases a wait on one object touches that
-// one line of it.
+// node on one: a signaller that releases a wait on one object touches that
+// one line of it. The thread spins on `state`, which only its granter
+// writes; but once a second waiter queues behind or before this one on an
+// object, Append and Unlink write the first node's links on the same line,
+// each such write taking the line from the spinning thread once (a few
+// per hand-off at most, measured as no cost in the benchmarks' queues).
 template <std::uint32_t N>
 struct alignas(64) WaitRecord {
   Waiter waiter;
@@ -498,10 +523,12 @@ void Unlink(KernelObject* object, WaitNode* node) {
   }
 }
 
-// Whether `node` is in the object's queue, under its lock. A signaller that
-// takes a node out writes nothing into it, so that a wait on one object has
-// it write one line of the waiter, in the grant; the waiter asks only when
-// it times out or leaves the other queues of a wait for any.
+// Whether `node` is in the object's queue, under its lock. It walks the
+// queue and reads nothing of `node` itself: a signaller that takes a node
+// out then writes nothing into it but, in ReleaseAll, its `next` (I4), so
+// that a wait on one object has it write one line of the waiter, in the
+// grant. The waiter asks only when it times out or leaves the other queues
+// of a wait for any.
 bool Queued(const KernelObject* object, const WaitNode* node) {
   for (const WaitNode* queued = object->head; queued != nullptr;
        queued = queued->next) {
@@ -882,8 +909,8 @@ bool TimeOut(KernelObject* const* objects, WaitNode* nodes,
   return true;
 }
 
-// A blocking wait on `count` objects (W1 to W6); `nodes` has room for as
-// many. Returns kWaitSignalled + the index of the object taken.
+// A blocking wait on `count` objects (W1 to W6); `record` has a node for
+// each. Returns kWaitSignalled + the index of the object taken.
 template <std::uint32_t N>
 std::uint32_t Block(KernelObject* const* objects, std::uint32_t count,
                     WaitRecord<N>& record, std::uint32_t timeoutMs) {

@@ -377,8 +377,9 @@ inline WakeLock(o, old) {
 
 /* Grant() (S4): kGranted by fetch_or, then the wake-up if kSleeping. */
 inline Grant(n) {
-  atomic {   /* Grant: fetch_or(kGranted) */
+  atomic {   /* Grant: fetch_or(kGranted); a wait is granted once (I6) */
     assert(inwait[OWNER(n)]);
+    assert((st[OWNER(n)] & GR) == 0);
     gold = st[OWNER(n)];
     st[OWNER(n)] = st[OWNER(n)] | GR
   };
@@ -643,7 +644,7 @@ inline Signal(me, o) {
      :: else -> skip
      fi
   od;
-  /* A success had exactly one effect; a refusal only at the maximum. */
+  /* A success had exactly one effect; a refusal only at the maximum (I7). */
   assert((ret && eff == 1) || (!ret && eff == 0 && kind[o] == K_SEM));
 #if CHECK_FIFO
   bef[me] = 0;
@@ -703,6 +704,7 @@ inline Leave(me, kept) {
  * satisfied the wait. */
 inline Return(me) {
   d_step {
+    /* At most one object satisfies a wait, and a success had one (I7). */
     assert((res == TIMEOUT && takes[me] == 0) ||
            (res != TIMEOUT && takes[me] == 1));
     assert(!INQ(me * NI) && !INQ(me * NI + 1));
@@ -836,7 +838,7 @@ inline Block(me, o0, o1, count, tm) {
   claimed = 0;
   res = NONE;
   do
-  :: entered < count ->
+  :: entered < count ->   /* W3: the objects in index order */
      o = nob[me * NI + entered];
      atomic {   /* FirstLook (W1): one CAS on the word */
        assert(alive[o]);
