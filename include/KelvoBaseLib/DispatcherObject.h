@@ -30,6 +30,18 @@
 // thread wrote before a Set or Release that lets a wait succeed is visible
 // to the thread whose wait succeeded, also when the event was already set.
 // A timed wait that times out returns no earlier than its timeout.
+//
+// Event loops: each platform lets a loop wait for these objects beside its
+// sockets and timers.
+//   - Windows: the object is a kernel handle (GetHandle, for a subclass to
+//     hand out) that WaitForMultipleObjects, RegisterWaitForSingleObject and
+//     the loops built on them wait for. Such a wait TAKES what it finds, as
+//     Wait_ms does: an automatic-reset event's signal, a semaphore's count.
+//   - Linux: GetPollDescriptor gives a file descriptor that poll, epoll and
+//     the loops built on them (GLib, libuv, asio, Qt's socket notifiers)
+//     see readable exactly while the object is available. Polling TAKES
+//     NOTHING: the loop then takes the object with Wait_ms(0), which may
+//     find it taken by another thread first, as with any test.
 
 #ifndef KELVOBASELIB_DISPATCHEROBJECT_H_
 #define KELVOBASELIB_DISPATCHEROBJECT_H_
@@ -150,6 +162,27 @@ class KELVOBASELIB_API DispatcherObject {
   static Result WaitForAny_ms(DispatcherObject* const* objects,
                               std::uint32_t count, std::uint32_t timeout_ms,
                               std::uint32_t* signalled) noexcept;
+
+#if defined(__linux__)
+  // Stores in `*descriptor` a file descriptor that polls readable (POLLIN,
+  // level-triggered EPOLLIN) exactly while the object is available: an
+  // event set, a semaphore's count above 0. Readable or not is exact
+  // whenever no call on the object is in progress, and a thread blocked in
+  // poll or epoll_wait on it wakes when the object becomes available.
+  // Polling takes nothing; take the object with Wait_ms(0). The descriptor
+  // is made on the first call (close-on-exec), is the same on every later
+  // call and is closed when the object is destroyed: do not close it, or
+  // read or write it, yourself. An object that never asks for one pays
+  // nothing for it; one that has one goes through its lock for every Set,
+  // Reset, Release and take, and makes a system call when its availability
+  // changes. OK; INVALID_ARGUMENT for a null `descriptor`; STATE_ERROR for
+  // an object that could not be created; CANNOT_CREATE_EVENT, with the
+  // reason in the description, when no descriptor could be made (the
+  // process's or the system's limit of open files): the object then works
+  // as before, and a later call tries again. Linux only: it is not declared
+  // where it cannot work.
+  Result GetPollDescriptor(int* descriptor) noexcept;
+#endif
 
  protected:
   // The handle is null until the subclass stores one.

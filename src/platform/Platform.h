@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Config.h"
+
 namespace KelvoBaseLib {
 namespace platform_internal {
 
@@ -114,8 +116,18 @@ void SetWaitingHook(WaitingHook hook);
 // objects have no such lock (Windows).
 bool HoldKernelObjectLock(KernelHandle handle);
 void ReleaseKernelObjectLock(KernelHandle handle);
-// True on success; closing null fails.
+// True on success; closing null fails. Closes the object's poll descriptor
+// too, where it has one.
 bool CloseKernelHandle(KernelHandle handle);
+
+#if KELVOBASELIB_PLATFORM_LINUX
+// The object's poll descriptor (an eventfd, close-on-exec): readable exactly
+// while the object is available, whenever no call on the object is in
+// progress; polling it takes nothing. Made on the first call, the same on
+// every later one, closed by CloseKernelHandle. >= 0, or -errno when it
+// could not be made (the object works as before), -EINVAL for null.
+int PollDescriptorOf(KernelHandle handle);
+#endif
 
 }  // namespace platform_internal
 }  // namespace KelvoBaseLib

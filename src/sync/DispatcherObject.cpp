@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <KelvoBaseLib/DispatcherObject.h>
 
+#include <cerrno>
+
+#include "platform/Config.h"
 #include "platform/Platform.h"
 #include "platform/ThreadSanitizer.h"
 // The statuses of Set and of the waits are built inline, not by a call.
@@ -91,6 +94,36 @@ Result DispatcherObject::WaitForAny_ms(DispatcherObject* const* objects,
   *signalled = index;
   return Result(Result::OK);
 }
+
+#if KELVOBASELIB_PLATFORM_LINUX
+Result DispatcherObject::GetPollDescriptor(int* descriptor) noexcept {
+  if (descriptor == nullptr) {
+    return Result(Result::INVALID_ARGUMENT, "GetPollDescriptor: descriptor is null");
+  }
+  if (handle_ == nullptr) return Result(Result::STATE_ERROR);
+  const int made = platform_internal::PollDescriptorOf(handle_);
+  if (made >= 0) {
+    *descriptor = made;
+    return Result(Result::OK);
+  }
+  switch (-made) {
+    case EMFILE:
+      return Result(Result::CANNOT_CREATE_EVENT,
+                    "GetPollDescriptor: the process has reached its limit of "
+                    "open files");
+    case ENFILE:
+      return Result(Result::CANNOT_CREATE_EVENT,
+                    "GetPollDescriptor: the system has reached its limit of "
+                    "open files");
+    case ENOMEM:
+      return Result(Result::CANNOT_CREATE_EVENT,
+                    "GetPollDescriptor: no memory for a descriptor");
+    default:
+      return Result(Result::CANNOT_CREATE_EVENT,
+                    "GetPollDescriptor: eventfd failed with errno %d", -made);
+  }
+}
+#endif
 
 Event::Event(bool manualReset) noexcept {
   InitHandle(platform_internal::CreateEventObject(manualReset));

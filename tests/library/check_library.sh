@@ -59,6 +59,11 @@ exports_of() { mangled_exports "$1" | grep -v '^__odr_asan\.' | sort -u; }
 # emits them only where it needs them, does not. The type information's name
 # string (_ZTS) is exported on Linux only.
 class_data() { grep -E '^_ZT[VI]' || true; }
+
+# Functions of the Linux library that the DLL does not have: they are
+# declared only where they can work (DispatcherObject::GetPollDescriptor,
+# DispatcherObject.h).
+linux_only() { grep -v -x -E '_ZN12KelvoBaseLib16DispatcherObject17GetPollDescriptorEPi' || true; }
 code_and_variables() { grep -v -E '^_ZT[VIS]' || true; }
 
 check_exports() {
@@ -97,7 +102,7 @@ check_exports() {
 
   [ -f "$reference" ] || die "missing reference library $reference"
   local ref difference missing
-  ref="$(exports_of "$reference")"
+  ref="$(exports_of "$reference" | linux_only)"
   difference="$(diff <(code_and_variables <<<"$ref") <(code_and_variables <<<"$all") \
                 | sed -n 's/^\([<>]\) /\1 /p' | c++filt || true)"
   [ -z "$difference" ] || die "$(printf 'functions and variables differ (< %s, > %s):\n%s' \

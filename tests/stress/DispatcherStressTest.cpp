@@ -6,6 +6,10 @@
 #include <KelvoBaseLib/DispatcherObject.h>
 #include <KelvoBaseLib/Lock.h>
 
+#if defined(__linux__)
+#include <poll.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -327,6 +331,67 @@ TEST(DispatcherStressTest, WaitsForAnyConserveEveryCount) {
               released[0].load() + released[1].load() + released[2].load(),
               sets.load());
 }
+
+#if defined(__linux__)
+// A semaphore with a poll descriptor under producers and takers of every
+// kind: takers that poll and then test, timed single waits and timed waits
+// for any of it and an event that is never set. Every count is taken once,
+// and at the end, with the count at 0, the descriptor is not readable.
+TEST(DispatcherStressTest, APolledSemaphoreLosesNoCountAndLeavesNoReadiness) {
+  constexpr int kProducers = 3;
+  constexpr int kTakers = 6;
+  const long perProducer = kelvo_test::Scaled(20000);
+  const long total = kProducers * perProducer;
+  Semaphore semaphore(0, 16);
+  Event never(false);
+  int descriptor = -1;
+  ASSERT_TRUE(semaphore.GetPollDescriptor(&descriptor).IsOK());
+  std::atomic<long> taken{0};
+  std::atomic<long> falseWakes{0};  // readable, then the test found nothing
+
+  kelvo_test::StartLine start(kProducers + kTakers);
+  auto producers = kelvo_test::StartTogether(kProducers, start, [&](int) {
+    for (long i = 0; i < perProducer; ++i) {
+      while (semaphore.Release()) std::this_thread::yield();
+    }
+  });
+  auto takers = kelvo_test::StartTogether(kTakers, start, [&](int t) {
+    DispatcherObject* const list[] = {&never, &semaphore};
+    while (taken.load() < total) {
+      bool took = false;
+      switch (t % 3) {
+        case 0: {
+          struct pollfd entry = {descriptor, POLLIN, 0};
+          if (poll(&entry, 1, 20) == 1) {
+            took = semaphore.Wait_ms(0).IsOK();
+            if (!took) ++falseWakes;
+          }
+          break;
+        }
+        case 1:
+          took = semaphore.Wait_ms(1).IsOK();
+          break;
+        default: {
+          std::uint32_t index = 0;
+          took = DispatcherObject::WaitForAny_ms(list, 2, 1, &index).IsOK();
+          EXPECT_TRUE(!took || index == 1);
+          break;
+        }
+      }
+      if (took) ++taken;
+    }
+  });
+  kelvo_test::JoinAll(producers);
+  kelvo_test::JoinAll(takers);
+  EXPECT_EQ(taken.load(), total) << "a count was lost or taken twice";
+  EXPECT_FALSE(semaphore.Wait_ms(0).IsOK()) << "a count was left over";
+  struct pollfd entry = {descriptor, POLLIN, 0};
+  EXPECT_EQ(poll(&entry, 1, 0), 0) << "readable with the count at 0";
+  std::printf("polled semaphore: %ld counts, %ld readable polls that found "
+              "the count taken\n",
+              total, falseWakes.load());
+}
+#endif
 
 }  // namespace
 }  // namespace KelvoBaseLib

@@ -17,6 +17,7 @@
 //     word, not queued;
 //   - kReserved: a Set or Release gave its signal to the spinner; it is in
 //     neither kSignalled nor the count, so no other wait can take it;
+//   - kPollable: the object has a poll descriptor (P1 to P3);
 //   - announced (bits 8 to 31): threads whose first look found nothing while
 //     the lock was held, and that have not yet queued.
 // A wait is one Waiter on the waiting thread's stack and one WaitNode per
@@ -97,6 +98,22 @@
 //      the lock free. A woken thread looks again and, if it must, sets its
 //      bit and sleeps again.
 //
+//   P1 A poll descriptor (PollDescriptorOf): an eventfd made outside the
+//      lock, stored under it unless another thread stored one first (the
+//      later one is closed), and kPollable set in the unlock, which makes
+//      the descriptor readable if the object is available (P3).
+//   P2 kPollable turns off every change of availability without the lock:
+//      Signal's compare-and-swap and the take of TakeWithoutLock (an
+//      automatic-reset event's or a semaphore's; a manual-reset look takes
+//      nothing) refuse a word that has it and go through the lock, and
+//      Reset, a compare-and-swap that fails once kPollable is set, then
+//      clears kSignalled under the lock (ResetUnderLock). FirstLook becomes
+//      the spinner only of an object that is not available, and an
+//      available pollable object is taken under the lock (Enter).
+//   P3 Every unlock of a pollable object first makes the descriptor follow
+//      the availability of the word it stores (FollowAvailability: one
+//      write of 1 when it becomes available, one read when it stops being
+//      so), with the lock still held.
 // Invariants (the functions that keep each):
 //   I1 With the lock free, kQueued is set exactly when the queue is not
 //      empty. (Enter sets it, PopClaimed and Leave callers clear it with the
@@ -153,6 +170,10 @@
 //      reserve for it in its unlock, and one that saw none may signal the
 //      word there. (FirstLook, SpinOnWord; SignalThroughLock and ReleaseAll
 //      rely on it.)
+//   I11 With the lock free, a pollable object's descriptor is readable
+//      exactly when the object is available: only lock holders change a
+//      pollable object's availability (P2), and each unlock makes the
+//      descriptor follow it (P3).
 //
 // Orderings (each release with the acquire that pairs with it):
 //   O1 Signal's compare-and-swap into the word (release) with the take of a
@@ -198,7 +219,10 @@
 // I1 to I10 are checked by the model where it cites them, and in checking
 // builds at every unlock (I1, I2, I9, I10: CheckUnlock).
 
+#include <errno.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
@@ -234,6 +258,7 @@ constexpr std::uint64_t kSignalled = 8;
 constexpr std::uint64_t kAnnounceSleepers = 16;
 constexpr std::uint64_t kSpinner = 32;
 constexpr std::uint64_t kReserved = 64;
+constexpr std::uint64_t kPollable = 128;
 constexpr std::uint64_t kAnnouncedUnit = std::uint64_t{1} << 8;
 constexpr std::uint64_t kAnnouncedMask = 0xFFFFFF00u;
 constexpr std::uint64_t kCountUnit = std::uint64_t{1} << 32;
@@ -288,6 +313,9 @@ struct alignas(64) KernelObject {
   std::uint32_t maximum;  // semaphores only
   WaitNode* head;         // guarded by the lock
   WaitNode* tail;
+  // The eventfd that polls readable while the object is available, or -1;
+  // stored once, under the lock, in the unlock that sets kPollable (P1).
+  std::atomic<int> pollDescriptor;
 };
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
@@ -384,7 +412,9 @@ inline bool TakeWithoutLock(KernelObject* object, Kind kind,
       if (Available(kind, word)) return true;
       continue;
     }
-    if ((word & kLocked) != 0) return false;
+    // A pollable object's readiness follows its availability under the
+    // lock (P2).
+    if ((word & (kLocked | kPollable)) != 0) return false;
     if (object->word.compare_exchange_weak(word, Taken(kind, word),
                                            std::memory_order_acquire,
                                            std::memory_order_relaxed)) {
@@ -461,6 +491,37 @@ void CheckUnlock(Kind kind, bool queueEmpty, std::uint64_t word,
         "I10: no lock holder sets kSpinner");
 }
 
+// The poll descriptor made readable (an eventfd whose count is above 0) or
+// not. Writing 1 to a count of 0 and reading the count back to 0 cannot
+// block or fail on an eventfd of our own; what the calls return is not
+// needed.
+void MakeReadable(int descriptor) {
+  const std::uint64_t one = 1;
+  if (write(descriptor, &one, sizeof one) < 0) return;
+}
+void MakeUnreadable(int descriptor) {
+  std::uint64_t count = 0;
+  if (read(descriptor, &count, sizeof count) < 0) return;
+}
+
+// With the lock held, before the unlock that stores `next` in place of the
+// holder's `word`: the poll descriptor of a pollable object follows the
+// object's availability (P3).
+__attribute__((noinline)) void FollowAvailability(const KernelObject* object,
+                                                  std::uint64_t word,
+                                                  std::uint64_t next) {
+  const Kind kind = object->kind;
+  const bool before = (word & kPollable) != 0 && Available(kind, word);
+  const bool after = Available(kind, next);
+  if (before == after) return;
+  const int descriptor = object->pollDescriptor.load(std::memory_order_relaxed);
+  if (after) {
+    MakeReadable(descriptor);
+  } else {
+    MakeUnreadable(descriptor);
+  }
+}
+
 // Gives the lock back, applying `change` to the word in the same
 // compare-and-swap, and returns the word that the swap replaced. Release:
 // the queue and whatever the change publishes are visible to the next
@@ -471,12 +532,15 @@ template <typename Change>
 std::uint64_t Unlock(KernelObject* object, std::uint64_t word, Change change) {
   const bool queueEmpty = KELVOBASELIB_CHECKED && object->head == nullptr;
   const Kind kind = KELVOBASELIB_CHECKED ? object->kind : Kind::kSemaphore;
-  std::uint64_t next;
-  do {
-    next = Unlocked(change(word));
-  } while (!object->word.compare_exchange_weak(word, next,
+  std::uint64_t next = Unlocked(change(word));
+  // Only the holder changes a pollable object's availability (P2), so the
+  // readiness set here holds through the retries of the swap.
+  if ((next & kPollable) != 0) FollowAvailability(object, word, next);
+  while (!object->word.compare_exchange_weak(word, next,
                                                std::memory_order_release,
-                                               std::memory_order_relaxed));
+                                               std::memory_order_relaxed)) {
+    next = Unlocked(change(word));
+  }
   if (KELVOBASELIB_CHECKED) CheckUnlock(kind, queueEmpty, word, next);
   // Every sleeper of the word: lockers and signallers waiting for announced
   // threads sleep on the same word, and one wake-up that reached a signaller
@@ -650,7 +714,7 @@ inline bool Signal(KernelObject* object, Kind kind) {
   // word for the next try. Either way each try is one atomic step on the
   // word as it stands.
   std::uint64_t word = kind == Kind::kManualResetEvent ? kSignalled : 0;
-  while ((word & (kLocked | kQueued | kAnnouncedMask)) == 0) {
+  while ((word & (kLocked | kQueued | kAnnouncedMask | kPollable)) == 0) {
     if (UnreservedSpinner(word)) {
       // The spinner was waiting before this Set or Release: the signal is
       // its own, out of reach of any later wait.
@@ -696,7 +760,8 @@ Look FirstLook(KernelObject* object, Kind kind, bool mayTake, bool maySpin,
     if ((word & kLocked) != 0) {
       look = Look::kAnnounced;
       next = word + kAnnouncedUnit;
-    } else if (maySpin && (word & (kQueued | kSpinner | kAnnouncedMask)) == 0) {
+    } else if (maySpin && !Available(kind, word) &&
+               (word & (kQueued | kSpinner | kAnnouncedMask)) == 0) {
       look = Look::kSpinning;
       next = word | kSpinner;
     } else {
@@ -983,6 +1048,12 @@ __attribute__((noinline)) std::uint32_t BlockOnOne(KernelObject* object,
   return Block(&object, 1, record, timeoutMs);
 }
 
+// Reset of a pollable event, whose readiness follows under the lock.
+__attribute__((noinline)) void ResetUnderLock(KernelObject* object) {
+  const std::uint64_t word = Lock(object);
+  Unlock(object, word, [](std::uint64_t now) { return now & ~kSignalled; });
+}
+
 KernelHandle Create(Kind kind, std::uint32_t count, std::uint32_t maximum) {
   KernelObject* object = new (std::nothrow) KernelObject;
   if (object == nullptr) return nullptr;
@@ -991,6 +1062,7 @@ KernelHandle Create(Kind kind, std::uint32_t count, std::uint32_t maximum) {
   object->maximum = maximum;
   object->head = nullptr;
   object->tail = nullptr;
+  object->pollDescriptor.store(-1, std::memory_order_relaxed);
   return object;
 }
 
@@ -1021,8 +1093,18 @@ bool ResetEventObject(KernelHandle handle) {
   if (object == nullptr || object->kind == Kind::kSemaphore) return false;
   // Relaxed: no wait succeeds through a Reset, so it publishes nothing.
   // Threads released by an earlier Set were released then; kQueued stays,
-  // as the queue does (I1).
-  object->word.fetch_and(~kSignalled, std::memory_order_relaxed);
+  // as the queue does (I1). A compare-and-swap rather than a fetch_and, so
+  // that a Reset that raced the making of a poll descriptor goes through
+  // the lock with it (P2).
+  std::uint64_t word = object->word.load(std::memory_order_relaxed);
+  while ((word & kPollable) == 0) {
+    if (object->word.compare_exchange_weak(word, word & ~kSignalled,
+                                           std::memory_order_relaxed,
+                                           std::memory_order_relaxed)) {
+      return true;
+    }
+  }
+  ResetUnderLock(object);
   return true;
 }
 
@@ -1082,9 +1164,34 @@ void SetWaitingHook(WaitingHook hook) {
   waitingHook.store(hook, std::memory_order_relaxed);
 }
 
+int PollDescriptorOf(KernelHandle handle) {
+  KernelObject* object = AsObject(handle);
+  if (object == nullptr) return -EINVAL;
+  const int existing = object->pollDescriptor.load(std::memory_order_relaxed);
+  if (existing >= 0) return existing;
+  // Made before the lock, so that the lock is held for no system call but
+  // the one that makes it follow availability: the unlock that sets
+  // kPollable makes it readable if the object is available (P1).
+  const int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (made < 0) return -errno;
+  const std::uint64_t word = Lock(object);
+  const int stored = object->pollDescriptor.load(std::memory_order_relaxed);
+  if (stored >= 0) {  // another thread made one first
+    Unlock(object, word, Unchanged);
+    close(made);
+    return stored;
+  }
+  object->pollDescriptor.store(made, std::memory_order_relaxed);
+  Unlock(object, word, [](std::uint64_t now) { return now | kPollable; });
+  return made;
+}
+
 bool CloseKernelHandle(KernelHandle handle) {
   if (handle == nullptr) return false;
-  delete AsObject(handle);
+  KernelObject* object = AsObject(handle);
+  const int descriptor = object->pollDescriptor.load(std::memory_order_relaxed);
+  if (descriptor >= 0) close(descriptor);
+  delete object;
   return true;
 }
 
