@@ -14,7 +14,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -301,5 +303,55 @@ void BM_RawFutex_SignalTake(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RawFutex_SignalTake);
+
+// The same with a poll descriptor (Linux): every Set and take goes through
+// the object's lock and makes the descriptor follow, one write and one read
+// of its eventfd. The peer is that eventfd alone, as a program that signals
+// its event loop writes and reads one.
+void BM_AutoResetEvent_SetWaitNow_Polled(benchmark::State& state) {
+  Event event(false);
+  int descriptor = -1;
+  if (!event.GetPollDescriptor(&descriptor).IsOK()) {
+    state.SkipWithError("no poll descriptor");
+    return;
+  }
+  for (auto _ : state) {
+    (void)event.Set();
+    Result result = event.Wait_ms(0);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_AutoResetEvent_SetWaitNow_Polled);
+
+void BM_Semaphore_ReleaseWaitNow_Polled(benchmark::State& state) {
+  Semaphore semaphore(0, 1);
+  int descriptor = -1;
+  if (!semaphore.GetPollDescriptor(&descriptor).IsOK()) {
+    state.SkipWithError("no poll descriptor");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(semaphore.Release());
+    Result result = semaphore.Wait_ms(0);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_Semaphore_ReleaseWaitNow_Polled);
+
+void BM_Eventfd_WriteRead(benchmark::State& state) {
+  const int descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (descriptor < 0) {
+    state.SkipWithError("no eventfd");
+    return;
+  }
+  for (auto _ : state) {
+    const std::uint64_t one = 1;
+    benchmark::DoNotOptimize(write(descriptor, &one, sizeof one));
+    std::uint64_t count = 0;
+    benchmark::DoNotOptimize(read(descriptor, &count, sizeof count));
+  }
+  close(descriptor);
+}
+BENCHMARK(BM_Eventfd_WriteRead);
 
 }  // namespace
