@@ -11,6 +11,19 @@ if(NOT TARGET GTest::gtest_main)
 endif()
 include(GoogleTest)
 
+# Windows: linked into every test program, whose end then waits for the
+# threads still starting or ending (tests/support/ThreadStart.h), such as the
+# watcher thread that GoogleTest starts at a thread's first SCOPED_TRACE.
+if(WIN32)
+  add_library(kelvo_thread_start OBJECT
+              ${PROJECT_SOURCE_DIR}/tests/support/ThreadStart.cpp
+              ${PROJECT_SOURCE_DIR}/tests/support/ThreadStart.h)
+  target_include_directories(kelvo_thread_start
+                             PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(kelvo_thread_start PRIVATE kelvo_warnings)
+  target_compile_features(kelvo_thread_start PRIVATE cxx_std_17)
+endif()
+
 # kelvo_add_test(<name> SOURCES <files...> [WHITE_BOX] [LIBRARIES <libs...>])
 #
 # Black-box tests link the shared library, as users do. WHITE_BOX tests link
@@ -28,6 +41,9 @@ function(kelvo_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE kelvo_warnings GTest::gtest_main
                         ${ARG_LIBRARIES})
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE kelvo_thread_start)
+  endif()
   target_compile_features(${name} PRIVATE cxx_std_17)
   # Discovery at test time, so that cross builds list their tests through
   # the emulator.

@@ -24,18 +24,9 @@ kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-i386
 prefix="$build/wine-prefix"
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
 "$KELVO_ROOT/cmake/wine-run.sh" "$prefix"
-# A test that fails is run once more before the stage fails, for a crash of
-# 32-bit Wine (8.0) itself: a thread still starting (in its first call to the
-# Wine server) when its process exits is sent Wine's thread-ending signal,
-# SIGQUIT, and Wine's handler runs with %gs, glibc's thread register, at 0;
-# it faults, Wine's SIGSEGV handler faults again in NtCurrentTeb, and the
-# program dies with SIGSEGV after its tests passed. GoogleTest on Windows
-# starts such a thread, the watcher of a thread's thread-local values, at the
-# thread's first SCOPED_TRACE or failed check, so a short test that uses one
-# dies that way once in 200 to 350 runs on a busy machine (a bare
-# CreateThread just before main returns does the same; 64-bit Wine never
-# did). A fault that fails twice in a row still fails the stage.
-kelvo_preset_ctest windows-i686 --repeat until-pass:2
+# No retry: 32-bit Wine 8.0 crashes a process that exits while one of its threads is still starting;
+# each test program waits for such threads before it exits (tests/support/ThreadStart.h) instead.
+kelvo_preset_ctest windows-i686
 
 # The static archive (a program that asks for no shared libraries gets it,
 # tests/embed): it builds for Windows too, its program loads no

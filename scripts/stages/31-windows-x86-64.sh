@@ -22,6 +22,5 @@ kelvo_require_format "$build/bin/KelvoBaseLib.dll" pei-x86-64
 prefix="$build/wine-prefix"
 trap 'WINEPREFIX="$prefix" WINEARCH=win64 wineserver -k 2>/dev/null || true' EXIT
 "$KELVO_ROOT/cmake/wine-run.sh" win64 "$prefix"
-# No second run here: the exit crash the i686 stage runs a failed test again
-# for is 32-bit Wine's, and never seen under 64-bit Wine.
+# Every test runs once, as in the i686 stage.
 kelvo_preset_ctest windows-x86-64
