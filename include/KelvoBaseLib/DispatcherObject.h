@@ -159,6 +159,8 @@ class KELVOBASELIB_API DispatcherObject {
   // closed.
   // REQUIRES: no other thread uses the object yet.
   void InitHandle(void* handle) noexcept;
+  // The handle InitHandle stored, or null before it (or after a failed
+  // creation).
   void* GetHandle() const noexcept { return handle_; }
 
  private:
@@ -171,6 +173,8 @@ class KELVOBASELIB_API DispatcherObject {
 // changes nothing. An event starts not set.
 class KELVOBASELIB_API Event : public DispatcherObject {
  public:
+  // Creates the event, not set: a manual-reset one when `manualReset`, an
+  // automatic-reset one otherwise (see Creation above).
   explicit Event(bool manualReset) noexcept;
   ~Event() override;
 
@@ -184,6 +188,8 @@ class KELVOBASELIB_API Event : public DispatcherObject {
 // 0 and takes one from it; Release adds one.
 class KELVOBASELIB_API Semaphore : public DispatcherObject {
  public:
+  // Creates the semaphore with the count `initialCount` and the maximum
+  // `maximumCount` (see Creation above for the values that create none).
   Semaphore(std::int32_t initialCount, std::int32_t maximumCount) noexcept;
   ~Semaphore() override;
 
