@@ -17,6 +17,9 @@ if(NOT KELVO_TAR OR NOT KELVO_GZIP)
   return()
 endif()
 
+# A build folder configured before this target replaced CPack's keeps CPack's
+# configuration, which reserves the target's name.
+file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
 add_custom_target(package_source
   COMMAND ${CMAKE_COMMAND}
     -DKELVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
