@@ -146,7 +146,9 @@ class KELVOBASELIB_API DispatcherObject {
   // handles: an override of Wait_ms is not called.
   // INVALID_ARGUMENT, with nothing taken and `*signalled` unchanged, for a
   // null `objects` or `signalled`, a count of 0 or above 64, a null entry or
-  // an object that could not be created.
+  // an object that could not be created; its description names the argument
+  // at fault ("WaitForAny_ms: objects[1] is null"). A wait, signalled or
+  // timed out, has no description and allocates nothing.
   static Result WaitForAny_ms(DispatcherObject* const* objects,
                               std::uint32_t count, std::uint32_t timeout_ms,
                               std::uint32_t* signalled) noexcept;
