@@ -10,9 +10,11 @@
 #   - backslashes, @ and # in a plain comment are text, not commands;
 #   - lines indented inside a comment (examples, tables), other than list
 #     items and their continuations, stay preformatted;
-#   - a comment over several declarations in a row (no blank line between)
-#     documents each of them: they become a member group, whose first
-#     member's documentation Doxygen gives the others (DISTRIBUTE_GROUP_DOC).
+#   - a comment over several declarations in a row (no blank line, comment,
+#     access label or preprocessor line between them, and no destructor
+#     among them) documents each of them: they become a member group, whose
+#     first member's documentation Doxygen gives the others
+#     (DISTRIBUTE_GROUP_DOC).
 # Line numbers are kept where possible, so Doxygen's messages point at the
 # real lines.
 
@@ -65,9 +67,9 @@ function track_braces(line,    i, c) {
 # follow it (the run) are held back until it is known how many declarations
 # they are: two or more become a member group, opened at the end of the
 # comment's first line (a Doxygen command there) and closed on the line that
-# ends the run. Line numbers stay as they are, except
-# after a run that a preprocessor line or the end of the file ends, whose
-# closing mark takes a line of its own.
+# ends the run. Line numbers stay as they are, except after a run that a
+# preprocessor line or the end of the file ends, whose closing mark takes a
+# line of its own.
 function hold(line) {
   held[++held_count] = line
 }
@@ -137,10 +139,11 @@ END {
     else print
     next
   }
+  # A comment ends the run before it; a group's closing mark goes in front.
   closing = ""
   if (in_run) {
     closing = end_run("x")
-    closing = substr(closing, 1, length(closing) - 1)
+    closing = substr(closing, 1, length(closing) - 1)  # the mark, or ""
   }
   text = $0
   sub(/^[ \t]*\/\/ ?/, "", text)
