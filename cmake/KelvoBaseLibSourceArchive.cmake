@@ -4,43 +4,30 @@
 #
 #   cmake --build <build> --target package_source
 #
-# The archive holds the tree as it is, under one folder
-# KelvoBaseLib-<version>/, without what git and the builds leave in it.
-# The version is project()'s.
+# The archive holds the files of the checkout under one folder
+# KelvoBaseLib-<version>/ and is the same, byte for byte, wherever and
+# whenever it is made from the same commit: cmake/MakeSourceArchive.cmake
+# says how. It lands in the build folder. The version is project()'s.
 
-set(CPACK_PACKAGE_NAME KelvoBaseLib)
-set(CPACK_PACKAGE_VENDOR "KelvoBaseLib maintainers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Foundation library for device-streaming software")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME KelvoBaseLib-${PROJECT_VERSION})
-# Binary archives (the `package` target) of what the install rules lay out.
-set(CPACK_GENERATOR TGZ)
-
-# Regular expressions over absolute paths. CPack writes them into its
-# configuration file, which is read again, so they use [.] and the like
-# rather than backslashes; the tree's own path is quoted the same way.
-string(REGEX REPLACE "([.+*?()$|])" "[\\1]" _kelvo_root "${PROJECT_SOURCE_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES
-  # git (.git is a file in a worktree)
-  "^${_kelvo_root}/[.]git(/|$)"
-  # builds, the project's and dpkg-buildpackage's (see .gitignore)
-  "^${_kelvo_root}/build(-[^/]*)?/"
-  "^${_kelvo_root}/obj-[^/]*/"
-  "^${_kelvo_root}/debian/([.]debhelper/|tmp/|files$|debhelper-build-stamp$)"
-  "^${_kelvo_root}/debian/[^/]*([.]substvars|[.]debhelper[.]log)$"
-  "^${_kelvo_root}/debian/(libkelvobaselib[0-9]+|libkelvobaselib-dev|kelvobaselib-tools)/"
-  # editors and Python
-  "[.]swp$"
-  "/__pycache__/")
-# A build folder of another name inside the tree.
-file(RELATIVE_PATH _kelvo_build_rel ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-if(_kelvo_build_rel AND NOT _kelvo_build_rel MATCHES "^[.][.]/")
-  string(REGEX REPLACE "([.+*?()$|])" "[\\1]" _kelvo_build "${PROJECT_BINARY_DIR}")
-  list(APPEND CPACK_SOURCE_IGNORE_FILES "^${_kelvo_build}/")
+find_program(KELVO_TAR NAMES tar gtar)
+find_program(KELVO_GZIP NAMES gzip)
+find_package(Git QUIET)
+if(NOT KELVO_TAR OR NOT KELVO_GZIP)
+  message(STATUS "tar or gzip not found: no package_source target")
+  return()
 endif()
-unset(_kelvo_build_rel)
-unset(_kelvo_build)
-unset(_kelvo_root)
 
-include(CPack)
+# A build folder configured before this target replaced CPack's keeps CPack's
+# configuration, which reserves the target's name.
+file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
+add_custom_target(package_source
+  COMMAND ${CMAKE_COMMAND}
+    -DKELVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DKELVO_BINARY_DIR=${PROJECT_BINARY_DIR}
+    -DKELVO_ARCHIVE_NAME=KelvoBaseLib-${PROJECT_VERSION}
+    -DKELVO_TAR=${KELVO_TAR}
+    -DKELVO_GZIP=${KELVO_GZIP}
+    -DKELVO_GIT=${GIT_EXECUTABLE}
+    -P ${PROJECT_SOURCE_DIR}/cmake/MakeSourceArchive.cmake
+  COMMENT "Source archive ${PROJECT_BINARY_DIR}/KelvoBaseLib-${PROJECT_VERSION}.tar.gz"
+  VERBATIM)

@@ -58,6 +58,9 @@
 
 namespace KelvoBaseLib {
 
+// A self-describing device parameter record of fixed layout: a number with
+// its range and unit, an enumeration or a text, as the top of this file
+// describes.
 class DeviceParameter {
  public:
   // The kind of value; selects the layout of the value area.

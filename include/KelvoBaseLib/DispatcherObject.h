@@ -158,7 +158,9 @@ class KELVOBASELIB_API DispatcherObject {
   // handles: an override of Wait_ms is not called.
   // INVALID_ARGUMENT, with nothing taken and `*signalled` unchanged, for a
   // null `objects` or `signalled`, a count of 0 or above 64, a null entry or
-  // an object that could not be created.
+  // an object that could not be created; its description names the argument
+  // at fault ("WaitForAny_ms: objects[1] is null"). A wait, signalled or
+  // timed out, has no description and allocates nothing.
   static Result WaitForAny_ms(DispatcherObject* const* objects,
                               std::uint32_t count, std::uint32_t timeout_ms,
                               std::uint32_t* signalled) noexcept;
@@ -192,6 +194,8 @@ class KELVOBASELIB_API DispatcherObject {
   // closed.
   // REQUIRES: no other thread uses the object yet.
   void InitHandle(void* handle) noexcept;
+  // The handle InitHandle stored, or null before it (or after a failed
+  // creation).
   void* GetHandle() const noexcept { return handle_; }
 
  private:
@@ -204,6 +208,8 @@ class KELVOBASELIB_API DispatcherObject {
 // changes nothing. An event starts not set.
 class KELVOBASELIB_API Event : public DispatcherObject {
  public:
+  // Creates the event, not set: a manual-reset one when `manualReset`, an
+  // automatic-reset one otherwise (see Creation above).
   explicit Event(bool manualReset) noexcept;
   ~Event() override;
 
@@ -217,6 +223,8 @@ class KELVOBASELIB_API Event : public DispatcherObject {
 // 0 and takes one from it; Release adds one.
 class KELVOBASELIB_API Semaphore : public DispatcherObject {
  public:
+  // Creates the semaphore with the count `initialCount` and the maximum
+  // `maximumCount` (see Creation above for the values that create none).
   Semaphore(std::int32_t initialCount, std::int32_t maximumCount) noexcept;
   ~Semaphore() override;
 

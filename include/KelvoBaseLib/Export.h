@@ -85,22 +85,33 @@
 // heap behind delete, than its caller.
 #if !defined(_WIN32) && !defined(KELVOBASELIB_BUILDING)
 #define KELVOBASELIB_HAS_CALLER_INLINE 1
-#define KELVOBASELIB_CALLER_INLINE inline __attribute__((gnu_inline))
 #else
 #define KELVOBASELIB_HAS_CALLER_INLINE 0
+#endif
+
+// Heads each definition of such a file: gnu_inline where callers inline,
+// nothing where the definitions are the library's exported ones.
+#if KELVOBASELIB_HAS_CALLER_INLINE
+#define KELVOBASELIB_CALLER_INLINE inline __attribute__((gnu_inline))
+#else
 #define KELVOBASELIB_CALLER_INLINE
 #endif
 
-// Around the definitions of such a file: Clang warns about gnu_inline on a
+// Opens the definitions of such a file: Clang warns about gnu_inline on a
 // C++ definition (-Wgnu-inline-cpp-without-extern), and an inline
 // definition that is never emitted is what is meant.
 #if defined(__clang__)
 #define KELVOBASELIB_CALLER_INLINE_BEGIN \
   _Pragma("clang diagnostic push")       \
       _Pragma("clang diagnostic ignored \"-Wgnu-inline-cpp-without-extern\"")
-#define KELVOBASELIB_CALLER_INLINE_END _Pragma("clang diagnostic pop")
 #else
 #define KELVOBASELIB_CALLER_INLINE_BEGIN
+#endif
+
+// Closes them, as KELVOBASELIB_CALLER_INLINE_BEGIN opened them.
+#if defined(__clang__)
+#define KELVOBASELIB_CALLER_INLINE_END _Pragma("clang diagnostic pop")
+#else
 #define KELVOBASELIB_CALLER_INLINE_END
 #endif
 

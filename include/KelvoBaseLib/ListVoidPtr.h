@@ -65,12 +65,20 @@ namespace KelvoBaseLib {
 // Declared here, defined only by the library's own tests; not for users.
 struct ListVoidPtrTestPeer;
 
+// A ring list of untyped pointers, used as a queue or a stack, as the top of
+// this file describes.
 class KELVOBASELIB_API ListVoidPtr {
  public:
+  // An empty list; it allocates nothing until the first item.
   ListVoidPtr() noexcept;
+  // A list of the items of `other`, in the same order; an empty list with no
+  // storage when its storage cannot be allocated (see Copies above).
   ListVoidPtr(const ListVoidPtr& other) noexcept;
   virtual ~ListVoidPtr();
 
+  // Makes this list hold the items of `other`, in the same order; when the
+  // storage this needs cannot be allocated, this list stays as it was (see
+  // Copies above).
   ListVoidPtr& operator=(const ListVoidPtr& other) noexcept;
 
   // The number of items held.

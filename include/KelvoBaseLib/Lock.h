@@ -61,7 +61,9 @@ class KELVOBASELIB_API ILockable {
   ILockable& operator=(const ILockable& other) noexcept;
   virtual ~ILockable();
 
+  // Takes the object (a Gate: owns it; a Shareable: a reference to it).
   virtual void Lock() = 0;
+  // Gives back what one Lock took.
   virtual void Unlock() = 0;
 };
 
@@ -123,13 +125,17 @@ class KELVOBASELIB_API Gate : public ILockable {
 // program ends. Give the target back with Unlock first where that matters.
 class KELVOBASELIB_API LockScope : public ILockable {
  public:
+  // Locks `target` and holds it (Held in the table above).
   explicit LockScope(ILockable* target);
   explicit LockScope(ILockable& target);
+  // A scope is not copied: one holds the target.
   LockScope(const LockScope&) = delete;
   LockScope& operator=(const LockScope&) = delete;
   ~LockScope() override;
 
+  // Locks the target again: from Released to Held.
   void Lock() override;
+  // Gives the target back: from Held to Released.
   void Unlock() override;
 
  private:

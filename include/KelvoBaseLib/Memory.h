@@ -35,6 +35,7 @@
 #include <cstdint>
 
 namespace KelvoBaseLib {
+// The replaceable memory routines: their slots and their registration.
 namespace Memory {
 
 // Copies `count` bytes from `source` to `destination` and returns

@@ -24,6 +24,8 @@
 
 namespace KelvoBaseLib {
 
+// A holder of one reference to a shareable object, as the top of this file
+// describes.
 template <typename T>
 class Ref {
  public:
@@ -36,17 +38,21 @@ class Ref {
   // Takes a new reference with Lock (none for null).
   static Ref Share(T* object) { return Ref(object, kShare); }
 
+  // Takes a new reference to the object `other` holds, with Lock.
   Ref(const Ref& other) : object_(other.object_) { LockHeld(); }
   template <typename U>
   Ref(const Ref<U>& other) : object_(other.Get()) {  // NOLINT: like a pointer
     LockHeld();
   }
+  // Takes the reference `other` holds over; `other` holds nothing.
   Ref(Ref&& other) noexcept : object_(other.object_) {
     other.object_ = nullptr;
   }
 
   ~Ref() { UnlockHeld(); }
 
+  // Holds a new reference to the object `other` holds, then gives the one
+  // held before back.
   Ref& operator=(const Ref& other) {
     // Lock the new one first, so that assigning a Ref to itself, or to
     // another holder of the same object, never releases it.
@@ -54,11 +60,14 @@ class Ref {
     Swap(copy);
     return *this;
   }
+  // Takes the reference `other` holds over, then gives the one held before
+  // back; `other` holds nothing.
   Ref& operator=(Ref&& other) {
     Ref moved(static_cast<Ref&&>(other));
     Swap(moved);
     return *this;
   }
+  // As Reset.
   Ref& operator=(std::nullptr_t) {
     Reset();
     return *this;
@@ -113,6 +122,8 @@ class Ref {
   T* object_;
 };
 
+// Whether two holders hold the same object (or both nothing), and whether a
+// holder holds nothing.
 template <typename T, typename U>
 bool operator==(const Ref<T>& a, const Ref<U>& b) noexcept {
   return a.Get() == b.Get();

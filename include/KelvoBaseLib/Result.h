@@ -49,14 +49,18 @@
 #include <cstdarg>
 #include <cstdint>
 
+// The library: every public name lives in this namespace.
 namespace KelvoBaseLib {
 
+// The status value: a 32-bit code and an optional description, as the top
+// of this file describes (codes, descriptions, copies, moves, threads).
 class KELVOBASELIB_NODISCARD Result {
  public:
+  // One enumerator of Code from a row of the table; undefined after Code.
+#define KELVOBASELIB_RESULT_ENUMERATOR(symbol, value, name) symbol = (value),
   // The table of named codes, in table order (internal/ResultCodes.h). The
   // name of each code is its symbolic name, except PENDING, whose name is
   // "Pending".
-#define KELVOBASELIB_RESULT_ENUMERATOR(symbol, value, name) symbol = (value),
   enum Code : unsigned long {
     KELVOBASELIB_RESULT_CODES(KELVOBASELIB_RESULT_ENUMERATOR)
   };

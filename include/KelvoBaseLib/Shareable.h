@@ -122,11 +122,17 @@ class Message {
         param2(secondParam),
         source(sourceObject) {}
 
+  // The outcome the message reports; OK at a last release.
   Result result;
-  std::uint32_t reserved;  // 0; the library gives it no other meaning
-  bool flag : 1;           // alone in its 32-bit word
+  // 0; the library gives it no other meaning.
+  std::uint32_t reserved;
+  // A flag for the receiver, alone in its 32-bit word; false at a last
+  // release.
+  bool flag : 1;
+  // Two values for the receiver; 0 at a last release.
   std::uint32_t param1;
   std::uint32_t param2;
+  // What the message is about: at a last release, the object released.
   void* source;
 };
 
@@ -134,7 +140,9 @@ class Message {
 // handler is not owned and must outlive every destination naming it.
 class MessageDst {
  public:
+  // No handler, context 0. Such a destination must not be called.
   MessageDst() noexcept : context(0), handler(nullptr) {}
+  // The handler `destinationHandler`, called with `destinationContext`.
   MessageDst(std::uintptr_t destinationContext,
              IMessageHandler* destinationHandler) noexcept
       : context(destinationContext), handler(destinationHandler) {}
@@ -157,7 +165,9 @@ class MessageDst {
     return context == other.context && handler == other.handler;
   }
 
+  // The value handed to the handler with each message.
   std::uintptr_t context;
+  // The handler to call; not owned.
   IMessageHandler* handler;
 };
 
@@ -211,7 +221,10 @@ class MessageDstList {
     }
   }
 
-  std::int32_t count;  // 0 to CAPACITY; changed only by atomic operations
+  // The number of destinations held, 0 to CAPACITY; changed only by atomic
+  // operations.
+  std::int32_t count;
+  // The destinations, in push order; entries from `count` on are unused.
   MessageDst entries[CAPACITY];
 };
 
@@ -240,6 +253,7 @@ class KELVOBASELIB_API Dynamic : public Shareable {
 // A type of notification and the value that goes with it.
 class Notification {
  public:
+  // The type `notificationType` with the value `notificationValue`.
   KELVOBASELIB_API Notification(std::uint32_t notificationType,
                                 std::uint32_t notificationValue) noexcept;
   KELVOBASELIB_API ~Notification();
@@ -247,7 +261,9 @@ class Notification {
   // The type given to the constructor.
   KELVOBASELIB_API std::uint32_t GetType() const noexcept;
 
+  // The type of notification; its meaning is the sender's and receiver's.
   std::uint32_t type;
+  // The value that goes with the type.
   std::uint32_t value;
 };
 

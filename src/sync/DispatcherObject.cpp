@@ -74,14 +74,29 @@ Result DispatcherObject::WaitForAny_ms(DispatcherObject* const* objects,
                                        std::uint32_t timeout_ms,
                                        std::uint32_t* signalled) noexcept {
   using platform_internal::kMaxWaitObjects;
-  if (objects == nullptr || signalled == nullptr || count == 0 ||
-      count > kMaxWaitObjects) {
-    return Result(Result::INVALID_ARGUMENT);
+  // A refusal names the argument at fault; only a refusal formats.
+  if (objects == nullptr) {
+    return Result(Result::INVALID_ARGUMENT, "WaitForAny_ms: objects is null");
+  }
+  if (signalled == nullptr) {
+    return Result(Result::INVALID_ARGUMENT, "WaitForAny_ms: signalled is null");
+  }
+  if (count == 0 || count > kMaxWaitObjects) {
+    return Result(
+        Result::INVALID_ARGUMENT, "WaitForAny_ms: count is %u, not 1 to %u",
+        static_cast<unsigned>(count), static_cast<unsigned>(kMaxWaitObjects));
   }
   platform_internal::KernelHandle handles[kMaxWaitObjects];
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (objects[i] == nullptr || objects[i]->handle_ == nullptr) {
-      return Result(Result::INVALID_ARGUMENT);
+    if (objects[i] == nullptr) {
+      return Result(Result::INVALID_ARGUMENT,
+                    "WaitForAny_ms: objects[%u] is null",
+                    static_cast<unsigned>(i));
+    }
+    if (objects[i]->handle_ == nullptr) {
+      return Result(Result::INVALID_ARGUMENT,
+                    "WaitForAny_ms: objects[%u] was not created",
+                    static_cast<unsigned>(i));
     }
     handles[i] = objects[i]->handle_;
   }

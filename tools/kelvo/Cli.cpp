@@ -56,6 +56,7 @@ int ParseNumberOptions(const Command& command, const Arguments& arguments,
                        const std::vector<NumberOption>& options,
                        bool* helpAsked) {
   *helpAsked = false;
+  std::vector<bool> given(options.size(), false);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (IsHelpOption(argument)) {
@@ -79,6 +80,12 @@ int ParseNumberOptions(const Command& command, const Arguments& arguments,
     if (option == nullptr) {
       return UsageError(command, "unknown argument '" + argument + "'");
     }
+    const std::size_t index = static_cast<std::size_t>(option - &options[0]);
+    if (given[index]) {
+      return UsageError(command,
+                        std::string(option->name) + " is given more than once");
+    }
+    given[index] = true;
     if (!hasText) {
       if (i + 1 == arguments.size()) {
         return UsageError(command,

@@ -50,9 +50,10 @@ struct NumberOption {
   std::uint32_t* value;  // receives the number; keeps its default otherwise
 };
 
-// Parses `arguments` as options of `options` only. Returns kExitOk when all
-// were accepted, kExitOk with `*helpAsked` true on --help or -h, and
-// kExitUsage after reporting the first bad argument.
+// Parses `arguments` as options of `options` only, each given once at most.
+// Returns kExitOk when all were accepted, kExitOk with `*helpAsked` true on
+// --help or -h, and kExitUsage after reporting the first bad argument (an
+// option given twice is one: no value silently replaces another).
 int ParseNumberOptions(const Command& command, const Arguments& arguments,
                        const std::vector<NumberOption>& options,
                        bool* helpAsked);

@@ -89,6 +89,8 @@ class FramePool final : public KelvoBaseLib::IMessageHandler {
                      KelvoBaseLib::Message* message) override;
 
  private:
+  friend struct FramePoolTestPeer;
+
   WaitableList free_;
   std::uint32_t size_ = 0;
   std::atomic<std::uint32_t> misdelivered_{0};

@@ -164,7 +164,8 @@ const Command kMemoryCommand = {
     "\n"
     "options:\n"
     "  --max-size BYTES  the largest size measured, 64 to 67108864 (64 MiB,\n"
-    "                    the default)\n",
+    "                    the default); decimal, or hexadecimal after 0x\n"
+    "                    (0x10000 is 65536), given once at most\n",
     RunMemory};
 
 }  // namespace kelvo

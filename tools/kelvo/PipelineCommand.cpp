@@ -111,7 +111,9 @@ const Command kPipelineCommand = {
     "  --frames N       frames to stream, 1 to 100000000 (default 10000)\n"
     "  --size BYTES     bytes per frame, 16 to 67108864 (default 1048576)\n"
     "  --producers P    producer threads, 1 to 64 (default 2)\n"
-    "  --consumers C    consumer threads, 1 to 64 (default 2)\n",
+    "  --consumers C    consumer threads, 1 to 64 (default 2)\n"
+    "Each option is given once at most; its number is decimal, or hexadecimal\n"
+    "after 0x (--size 0x10000 is 65536 bytes).\n",
     RunPipelineCommand};
 
 }  // namespace kelvo

@@ -78,6 +78,17 @@ WaitableList::WaitableList(std::int32_t capacity, std::uint32_t batch)
     status_ = items_.PushBack(nullptr);
   }
   while (!items_.IsEmpty()) items_.PopFront();
+  // A semaphore that was made takes a release while its count is 0 (and
+  // gives it back to the wait); one that was not refuses it.
+  if (status_.IsOK()) {
+    if (counted_.Release()) {
+      status_ = Result(Result::STATE_ERROR,
+                       "the semaphore of a list of %u items could not be made",
+                       static_cast<unsigned>(capacity_));
+    } else {
+      (void)counted_.Wait_ms(0);
+    }
+  }
 }
 
 Result WaitableList::Status() const { return status_; }
@@ -102,12 +113,13 @@ Result WaitableList::PushAll(void* const* items, std::uint32_t count) {
     reachedBatch = before < batch_ && before + count >= batch_;
   }
   // A list that held a batch already has a count, or a taker about to look
-  // that will see these items too. Counts run ahead of batches only by a
-  // TryTake that found no count, so Release fails in the platform alone.
-  if (reachedBatch && counted_.Release()) {
-    return Result(Result::STATE_ERROR,
-                  "the semaphore of the items could not be released");
-  }
+  // that will see these items too. The semaphore exists (see Status), so
+  // Release fails only with its count at the maximum, the capacity: counts
+  // that TryTake ran ahead of the batches. They let takers look under the
+  // Gate as often as the list can hold items, these included, so the items
+  // stay queued and the push has succeeded: a push reports a failure only
+  // when it queued nothing.
+  if (reachedBatch) (void)counted_.Release();
   return Result(Result::OK);
 }
 
@@ -158,8 +170,8 @@ std::uint32_t WaitableList::PopUpTo(void** items, std::uint32_t most,
     }
     batchLeft = items_.GetCount() >= batch_;
   }
-  // As in PushAll, Release can fail only in the platform, and the items
-  // are taken either way.
+  // As in PushAll, Release can fail only at the semaphore's maximum, whose
+  // counts wake takers enough, and the items are taken either way.
   if (counted && batchLeft) (void)counted_.Release();
   return taken;
 }

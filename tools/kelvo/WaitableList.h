@@ -48,18 +48,19 @@ class alignas(kCacheLine) WaitableList {
   WaitableList(const WaitableList&) = delete;
   WaitableList& operator=(const WaitableList&) = delete;
 
-  // OK, or why the list could not be made (NOT_ENOUGH_MEMORY).
+  // OK, or why the list could not be made (NOT_ENOUGH_MEMORY for its room,
+  // STATE_ERROR for its semaphore).
   KelvoBaseLib::Result Status() const;
 
   std::uint32_t Batch() const { return batch_; }
 
-  // Appends an item: OK; STATE_ERROR when the list already holds `capacity`
-  // items (the item is then not added) or when the semaphore could not be
-  // released (the item then stays in the list, with no count for it).
+  // Appends an item: OK, it is queued; STATE_ERROR when the list already
+  // holds `capacity` items, and it is not. A failed push queues nothing, so
+  // the caller still owns what it pushed.
   KelvoBaseLib::Result Push(void* item);
 
-  // Appends items[0..count) under one hold of the Gate, with the results of
-  // Push; when the list has no room for all of them, none is added.
+  // Appends items[0..count) under one hold of the Gate: OK, all are queued;
+  // STATE_ERROR when the list has no room for all of them, and none is.
   KelvoBaseLib::Result PushAll(void* const* items, std::uint32_t count);
 
   // Waits for a batch and removes the first item; null, without waiting
@@ -78,6 +79,8 @@ class alignas(kCacheLine) WaitableList {
   std::uint32_t Count();
 
  private:
+  friend struct WaitableListTestPeer;
+
   std::uint32_t PopUpTo(void** items, std::uint32_t most, bool counted);
 
   const std::uint32_t capacity_;

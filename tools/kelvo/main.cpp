@@ -5,6 +5,8 @@
 //   kelvo decode CODE...        a code as the library reads it
 //   kelvo memory                the memory routines and their throughput
 //   kelvo pipeline [OPTIONS]    a device stream through the library
+//   kelvo help [COMMAND]        the commands, or one command and its options
+//                               (also kelvo --help, kelvo COMMAND --help)
 //   kelvo --version             the version of the library it was built with
 
 #include <cstdio>
@@ -34,8 +36,10 @@ void PrintUsage(std::FILE* stream) {
     std::fprintf(stream, "  %-10s %s\n", command->name, command->summary);
   }
   std::fprintf(stream,
-               "\n'kelvo COMMAND --help' describes a command; 'kelvo "
-               "--version' prints\nthe version.\n");
+               "\n'kelvo help COMMAND' (or 'kelvo COMMAND --help') describes a "
+               "command and its\noptions; 'kelvo --version' prints the "
+               "version. Numbers are decimal, or\nhexadecimal after 0x: "
+               "--frames 0x10 is 16 frames.\n");
 }
 
 // The project's version, from CMake (tools/kelvo/CMakeLists.txt).
@@ -55,8 +59,12 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
   if (argc < 2) return UsageError("no command given");
   const std::string first = argv[1];
-  if (first == "--version") return PrintVersion();
+  if (first == "--version") {
+    if (argc > 2) return UsageError("--version takes no argument");
+    return PrintVersion();
+  }
   if (kelvo::IsHelpOption(first) || first == "help") {
+    if (argc > 3) return UsageError(first + " takes one command at most");
     if (argc > 2) {
       const Command* command = FindCommand(argv[2]);
       if (command == nullptr) {

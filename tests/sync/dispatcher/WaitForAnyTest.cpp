@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 0}}),
     kelvo_test::CaseName<AnyCase>);
 
-// Bad input: a clear result, nothing taken, `*signalled` unchanged.
+// Bad input: a clear result naming the argument at fault, nothing taken,
+// `*signalled` unchanged.
 TEST(WaitForAnyTest, BadInputIsRefusedAndTakesNothing) {
   Event set(false);
   ASSERT_TRUE(set.Set().IsOK());
@@ -173,14 +174,17 @@ TEST(WaitForAnyTest, BadInputIsRefusedAndTakesNothing) {
     DispatcherObject* const* objects;
     std::uint32_t count;
     bool nullSignalled;
+    const char* description;
   };
   const Case cases[] = {
-      {"null array", nullptr, 1, false},
-      {"null signalled", one, 1, true},
-      {"count 0", one, 0, false},
-      {"count 65", many.data(), 65, false},
-      {"null entry", withNull, 2, false},
-      {"object not created", withFailed, 2, false},
+      {"null array", nullptr, 1, false, "WaitForAny_ms: objects is null"},
+      {"null signalled", one, 1, true, "WaitForAny_ms: signalled is null"},
+      {"count 0", one, 0, false, "WaitForAny_ms: count is 0, not 1 to 64"},
+      {"count 65", many.data(), 65, false,
+       "WaitForAny_ms: count is 65, not 1 to 64"},
+      {"null entry", withNull, 2, false, "WaitForAny_ms: objects[1] is null"},
+      {"object not created", withFailed, 2, false,
+       "WaitForAny_ms: objects[1] was not created"},
   };
   for (const Case& c : cases) {
     for (std::uint32_t timeout : {0u, 50u, 0xFFFFFFFFu}) {
@@ -190,6 +194,8 @@ TEST(WaitForAnyTest, BadInputIsRefusedAndTakesNothing) {
           c.objects, c.count, timeout, c.nullSignalled ? nullptr : &signalled);
       EXPECT_EQ(result.GetCode(), Result::INVALID_ARGUMENT)
           << c.name << ", timeout " << timeout;
+      ASSERT_NE(result.GetDescription(), nullptr) << c.name;
+      EXPECT_STREQ(result.GetDescription(), c.description) << c.name;
       EXPECT_EQ(signalled, 77u) << c.name;
       EXPECT_LT(Clock::now() - start, 10s) << c.name << " waited";
     }

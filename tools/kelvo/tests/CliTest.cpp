@@ -95,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{}, kExitOk, false, 7},
         OptionsCase{{"--count", "12"}, kExitOk, false, 12},
         OptionsCase{{"--count=0x10"}, kExitOk, false, 16},
-        OptionsCase{{"--count", "1", "--count", "100"}, kExitOk, false, 100},
+        // Given twice, in either form: refused, the first value taken.
+        OptionsCase{{"--count", "1", "--count", "100"}, kExitUsage, false, 1},
+        OptionsCase{{"--count=3", "--count", "3"}, kExitUsage, false, 3},
         OptionsCase{{"--help"}, kExitOk, true, 7},
         OptionsCase{{"--count", "5", "-h"}, kExitOk, true, 5},
         OptionsCase{{"--count", "0"}, kExitUsage, false, 7},

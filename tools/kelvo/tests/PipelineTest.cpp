@@ -17,6 +17,19 @@
 #include "WaitableList.h"
 
 namespace kelvo {
+
+// The semaphore behind a list, and the free list of a pool: the tests bring
+// a semaphore's count to its maximum, which streams reach only when takers
+// without a count (TryTake) run ahead of the batches.
+struct WaitableListTestPeer {
+  static KelvoBaseLib::Semaphore& Counted(WaitableList& list) {
+    return list.counted_;
+  }
+};
+struct FramePoolTestPeer {
+  static WaitableList& Free(FramePool& pool) { return pool.free_; }
+};
+
 namespace {
 
 using KelvoBaseLib::Event;
@@ -63,6 +76,56 @@ TEST(WaitableListTest, PushAllAddsAllOrNothing) {
   EXPECT_EQ(list.TryTake(), &items[2]);
   EXPECT_EQ(list.TryTake(), nullptr);
 }
+
+// Releases the list's semaphore until it refuses, at its maximum: how many
+// releases it took.
+int FillSemaphore(WaitableList& list) {
+  int releases = 0;
+  while (!WaitableListTestPeer::Counted(list).Release() && releases < 1000) {
+    ++releases;
+  }
+  return releases;
+}
+
+struct FullSemaphoreCase {
+  std::uint32_t batch;
+  std::uint32_t pushed;  // a batch or more: the push releases the semaphore
+};
+
+std::ostream& operator<<(std::ostream& stream, const FullSemaphoreCase& c) {
+  return stream << c.pushed << " items in batches of " << c.batch;
+}
+
+class FullSemaphoreTest : public ::testing::TestWithParam<FullSemaphoreCase> {};
+
+// A push whose Release finds the semaphore at its maximum has still queued
+// its items: it succeeds, and takers get every item in order.
+TEST_P(FullSemaphoreTest, PushStillQueuesItsItems) {
+  const FullSemaphoreCase& c = GetParam();
+  WaitableList list(4, c.batch);
+  ASSERT_TRUE(list.Status().IsOK());
+  ASSERT_EQ(FillSemaphore(list), 4);  // the maximum is the capacity
+  int items[4] = {};
+  void* pushed[4] = {&items[0], &items[1], &items[2], &items[3]};
+  EXPECT_TRUE(list.PushAll(pushed, c.pushed).IsOK());
+  EXPECT_EQ(list.Count(), c.pushed);
+  Event stop(true);
+  void* taken[4] = {};
+  std::uint32_t count = 0;
+  while (count < c.pushed) {
+    const std::uint32_t more = list.TakeUpTo(stop, taken + count, 4);
+    ASSERT_NE(more, 0u);
+    count += more;
+  }
+  for (std::uint32_t i = 0; i < c.pushed; ++i) EXPECT_EQ(taken[i], pushed[i]);
+  EXPECT_EQ(list.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullSemaphoreTest,
+                         ::testing::Values(FullSemaphoreCase{1, 1},
+                                           FullSemaphoreCase{1, 3},
+                                           FullSemaphoreCase{2, 2},
+                                           FullSemaphoreCase{4, 4}));
 
 // Takes on another thread, so that a count that never comes fails the test
 // instead of hanging it: after `limit` the stop ends the wait.
@@ -181,6 +244,27 @@ TEST(FramePoolTest, LastReleaseBringsTheFrameBack) {
   first->Unlock();
   second->Unlock();
   EXPECT_EQ(pool.FreeCount(), 2u);
+}
+
+// A last release whose push back finds the free list's semaphore at its
+// maximum: the frame is back in the pool, counted once, and handed out again.
+TEST(FramePoolTest, LastReleaseAtTheSemaphoresMaximumBringsTheFrameBack) {
+  FramePool pool(2, 64);
+  ASSERT_TRUE(pool.Status().IsOK());
+  Event stop(true);
+  Frame* first = pool.Acquire(stop);
+  Frame* second = pool.Acquire(stop);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(FillSemaphore(FramePoolTestPeer::Free(pool)), 2);
+  first->Unlock();  // into an empty list: its push releases the semaphore
+  EXPECT_EQ(pool.Misdelivered(), 0u);
+  EXPECT_EQ(pool.FreeCount(), 1u);
+  EXPECT_EQ(pool.Acquire(stop), first);
+  first->Unlock();
+  second->Unlock();
+  EXPECT_EQ(pool.FreeCount(), 2u);
+  EXPECT_EQ(pool.Misdelivered(), 0u);
 }
 
 struct StreamCase {
