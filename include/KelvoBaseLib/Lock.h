@@ -93,8 +93,9 @@ class KELVOBASELIB_API Gate : public ILockable {
   // take a std::recursive_mutex. lock and unlock are Lock and Unlock.
   // try_lock takes the gate if that needs no waiting and tells whether the
   // caller now owns it; the owner always succeeds (up to the limit of
-  // Lock), and each success needs its own unlock. Waiting on a std::condition_variable_any gives back a
-  // single ownership, so the waiter must hold the gate exactly once.
+  // Lock), and each success needs its own unlock. Waiting on a
+  // std::condition_variable_any gives back a single ownership, so the waiter
+  // must hold the gate exactly once.
   void lock() noexcept { Lock(); }
   bool try_lock() noexcept;
   void unlock() noexcept { Unlock(); }

@@ -74,7 +74,7 @@ bool ProcessorHas(ProcessorFeature feature);
 
 using KernelHandle = void*;
 
-constexpr std::uint32_t kWaitSignalled = 0;          // WaitForObject succeeded
+constexpr std::uint32_t kWaitSignalled = 0;  // WaitForObject succeeded
 // The timeout without limit: the public headers' (and Win32's INFINITE).
 constexpr std::uint32_t kWaitForever = sync_internal::kWaitForeverMs;
 

@@ -113,7 +113,8 @@ Result DispatcherObject::WaitForAny_ms(DispatcherObject* const* objects,
 #if KELVOBASELIB_PLATFORM_LINUX
 Result DispatcherObject::GetPollDescriptor(int* descriptor) noexcept {
   if (descriptor == nullptr) {
-    return Result(Result::INVALID_ARGUMENT, "GetPollDescriptor: descriptor is null");
+    return Result(Result::INVALID_ARGUMENT,
+                  "GetPollDescriptor: descriptor is null");
   }
   if (handle_ == nullptr) return Result(Result::STATE_ERROR);
   const int made = platform_internal::PollDescriptorOf(handle_);

@@ -54,31 +54,30 @@ void ExpectRows(RoutineTable<Routine> table,
 }
 
 TEST(RoutineTableTest, CopyRowsAreWhatTheRoutinesAre) {
-  ExpectRows(CopyRoutines(),
-             {
-                 // memcpy may use SIMD registers.
-                 {"DefaultCopy", true, Offer::kDefault, true, true},
-                 {"MemorySSE::Copy0", true, Offer::kAtLoad,
-                  KELVOBASELIB_HAVE_SSE2 != 0,
-                  ProcessorHas(ProcessorFeature::kSse2)},
-             });
+  ExpectRows(
+      CopyRoutines(),
+      {
+          // memcpy may use SIMD registers.
+          {"DefaultCopy", true, Offer::kDefault, true, true},
+          {"MemorySSE::Copy0", true, Offer::kAtLoad,
+           KELVOBASELIB_HAVE_SSE2 != 0, ProcessorHas(ProcessorFeature::kSse2)},
+      });
 }
 
 TEST(RoutineTableTest, MaskAndCompareRowsAreWhatTheRoutinesAre) {
-  ExpectRows(MaskAndCompareRoutines(),
-             {
-                 // Built for general registers only: the no-FPU slot's own.
-                 {"DefaultMaskAndCompare", false, Offer::kDefault, true, true},
-                 {"MaskAndCompareSse2", true, Offer::kToCallers,
-                  KELVOBASELIB_HAVE_SSE2 != 0,
-                  ProcessorHas(ProcessorFeature::kSse2)},
-                 {"MaskAndCompareAvx2", true, Offer::kToCallers,
-                  KELVOBASELIB_HAVE_AVX2 != 0,
-                  ProcessorHas(ProcessorFeature::kAvx2)},
-                 {"MaskAndCompareAvx512", true, Offer::kToCallers,
-                  KELVOBASELIB_HAVE_AVX512 != 0,
-                  ProcessorHas(ProcessorFeature::kAvx512)},
-             });
+  ExpectRows(
+      MaskAndCompareRoutines(),
+      {
+          // Built for general registers only: the no-FPU slot's own.
+          {"DefaultMaskAndCompare", false, Offer::kDefault, true, true},
+          {"MaskAndCompareSse2", true, Offer::kToCallers,
+           KELVOBASELIB_HAVE_SSE2 != 0, ProcessorHas(ProcessorFeature::kSse2)},
+          {"MaskAndCompareAvx2", true, Offer::kToCallers,
+           KELVOBASELIB_HAVE_AVX2 != 0, ProcessorHas(ProcessorFeature::kAvx2)},
+          {"MaskAndCompareAvx512", true, Offer::kToCallers,
+           KELVOBASELIB_HAVE_AVX512 != 0,
+           ProcessorHas(ProcessorFeature::kAvx512)},
+      });
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ TEST(WaitProtocolTest, ATestReportsAnObjectListedTwiceAtItsFirstEntry) {
     std::uint32_t count;  // entries in the list
     std::uint32_t first;  // the two entries of the signalled object
     std::uint32_t second;
-    std::uint32_t held;   // the entry whose lock is held, between them
+    std::uint32_t held;  // the entry whose lock is held, between them
   };
   const Placing placings[] = {
       {"at 0 and 2", 3, 0, 2, 1},
@@ -419,9 +419,9 @@ TEST(WaitProtocolTest, ATestReportsAnObjectListedTwiceAtItsFirstEntry) {
       std::atomic<std::uint32_t> index{99};
       kelvo_test::Waiters tester(1, 0, [&](std::uint32_t ms) {
         std::uint32_t signalled = 98;
-        const bool ok =
-            DispatcherObject::WaitForAny_ms(list.data(), p.count, ms, &signalled)
-                .IsOK();
+        const bool ok = DispatcherObject::WaitForAny_ms(list.data(), p.count,
+                                                        ms, &signalled)
+                            .IsOK();
         index = signalled;
         return ok;
       });
@@ -445,8 +445,9 @@ TEST(WaitProtocolTest, AReleaseAtTheMaximumThroughTheLockFails) {
     Semaphore semaphore(maximum, maximum);
     const KernelHandle handle = HandleOf::Of(semaphore);
     ASSERT_TRUE(HoldKernelObjectLock(handle));
-    kelvo_test::Waiters releaser(
-        1, 0, [handle](std::uint32_t) { return ReleaseSemaphoreObject(handle); });
+    kelvo_test::Waiters releaser(1, 0, [handle](std::uint32_t) {
+      return ReleaseSemaphoreObject(handle);
+    });
     ASSERT_TRUE(releaser.AllBlocked()) << "maximum " << maximum;
     ReleaseKernelObjectLock(handle);
     releaser.Join();
@@ -504,12 +505,12 @@ TEST_F(HeldWaiter, ASpinnerTimingOutTakesOrLeavesTheSignalReservedForIt) {
       std::atomic<bool> took{false};
       // Held where its wait begins to count: it is the object's spinner,
       // and its deadline of 1 ms runs.
-      std::thread spinner = StartHeld([&] { took = c.object.Wait_ms(1).IsOK(); });
+      std::thread spinner =
+          StartHeld([&] { took = c.object.Wait_ms(1).IsOK(); });
       const KernelHandle handle = HandleOf::Of(c.object);
       ASSERT_TRUE(HoldKernelObjectLock(handle)) << c.name;
-      kelvo_test::Waiters signaller(1, 0, [&c](std::uint32_t) {
-        return c.signal(c.object);
-      });
+      kelvo_test::Waiters signaller(
+          1, 0, [&c](std::uint32_t) { return c.signal(c.object); });
       ASSERT_TRUE(signaller.AllBlocked()) << c.name;
       std::this_thread::sleep_for(5ms);
       releaseHeld = true;

@@ -41,9 +41,11 @@ TEST(WaitSpinTest, SpentSpinsShortenWhereTheWakeUpCameOnTheWakersProcessor) {
     std::vector<std::int64_t> lengths;
   };
   const Case cases[] = {
-      {"on the waker's processor", true,
+      {"on the waker's processor",
+       true,
        {F, F, F, F, S, S, S, S, F, S, S, S, S, S, S, S, F, S}},
-      {"elsewhere", false,
+      {"elsewhere",
+       false,
        {F, F, F, F, F, F, F, F, F, F, F, F, F, F, F, F, F, F}},
   };
   for (const Case& c : cases) {

@@ -387,9 +387,10 @@ TEST(DispatcherStressTest, APolledSemaphoreLosesNoCountAndLeavesNoReadiness) {
   EXPECT_FALSE(semaphore.Wait_ms(0).IsOK()) << "a count was left over";
   struct pollfd entry = {descriptor, POLLIN, 0};
   EXPECT_EQ(poll(&entry, 1, 0), 0) << "readable with the count at 0";
-  std::printf("polled semaphore: %ld counts, %ld readable polls that found "
-              "the count taken\n",
-              total, falseWakes.load());
+  std::printf(
+      "polled semaphore: %ld counts, %ld readable polls that found "
+      "the count taken\n",
+      total, falseWakes.load());
 }
 #endif
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/Platform.h"
 #include "platform/linux/Clock.h"
+#include "platform/Platform.h"
 
 namespace KelvoBaseLib {
 namespace platform_internal {

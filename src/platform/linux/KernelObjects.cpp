@@ -536,9 +536,8 @@ std::uint64_t Unlock(KernelObject* object, std::uint64_t word, Change change) {
   // Only the holder changes a pollable object's availability (P2), so the
   // readiness set here holds through the retries of the swap.
   if ((next & kPollable) != 0) FollowAvailability(object, word, next);
-  while (!object->word.compare_exchange_weak(word, next,
-                                               std::memory_order_release,
-                                               std::memory_order_relaxed)) {
+  while (!object->word.compare_exchange_weak(
+      word, next, std::memory_order_release, std::memory_order_relaxed)) {
     next = Unlocked(change(word));
   }
   if (KELVOBASELIB_CHECKED) CheckUnlock(kind, queueEmpty, word, next);
@@ -623,7 +622,8 @@ WaitNode* PopClaimed(KernelObject* object) {
 
 // What the calling thread's spins have taught it (WaitSpin.h).
 // initial-exec, as ThreadId.h says why.
-thread_local SpinHistory tSpinHistory __attribute__((tls_model("initial-exec")));
+thread_local SpinHistory tSpinHistory
+    __attribute__((tls_model("initial-exec")));
 
 // Releases a claimed wait. Release: what the signaller wrote before Set or
 // Release is visible to the thread. After the swap the waiter may be gone;

@@ -84,8 +84,8 @@ struct SpinHistory {
 
 // One spin, as planned before it begins.
 struct SpinPlan {
-  std::int64_t ns;           // how long to spin at the most
-  bool isLong;               // the long spin after a wake-up
+  std::int64_t ns;            // how long to spin at the most
+  bool isLong;                // the long spin after a wake-up
   std::uint32_t spentInARow;  // the history's count when it began
 };
 
@@ -129,7 +129,8 @@ inline void EndSpin(SpinHistory& history, const SpinPlan& plan, SpinEnd end,
     case SpinEnd::kSpent:
       if (plan.isLong) {
         history.wakeUpsWithoutLongSpin = kWakeUpsWithoutLongSpin;
-      } else if (plan.spentInARow != std::numeric_limits<std::uint32_t>::max()) {
+      } else if (plan.spentInARow !=
+                 std::numeric_limits<std::uint32_t>::max()) {
         history.spentInARow = plan.spentInARow + 1;
       }
       return;

@@ -61,7 +61,15 @@ std::unique_ptr<DispatcherObject> Make(Kind kind, int count = 0) {
 
 // One call of a sequence, on the object under test (and, for the waits for
 // any, an unsignalled event listed before it).
-enum class Op { kSet, kReset, kRelease, kWait0, kWaitAny0, kWaitFor, kWaitAnyTimed };
+enum class Op {
+  kSet,
+  kReset,
+  kRelease,
+  kWait0,
+  kWaitAny0,
+  kWaitFor,
+  kWaitAnyTimed
+};
 
 struct Step {
   Op op;
@@ -72,8 +80,8 @@ struct Step {
 struct Sequence {
   const char* name;
   Kind kind;
-  int start;                // signals at the start
-  bool askFirst;            // the descriptor asked for before any step
+  int start;      // signals at the start
+  bool askFirst;  // the descriptor asked for before any step
   std::vector<Step> steps;
 };
 
@@ -131,33 +139,56 @@ constexpr Kind kSemaphore = Kind::kSemaphore;
 INSTANTIATE_TEST_SUITE_P(
     Sequences, PollReadiness,
     ::testing::Values(
-        Sequence{"AutoEventSetTestedTwice", kAuto, 0, true,
+        Sequence{"AutoEventSetTestedTwice",
+                 kAuto,
+                 0,
+                 true,
                  {{Op::kSet, true, true},
                   {Op::kSet, true, true},
                   {Op::kWait0, true, false},
                   {Op::kWait0, false, false}}},
-        Sequence{"AutoEventSetThenReset", kAuto, 0, true,
-                 {{Op::kSet, true, true}, {Op::kReset, true, false},
-                  {Op::kReset, true, false}, {Op::kSet, true, true},
+        Sequence{"AutoEventSetThenReset",
+                 kAuto,
+                 0,
+                 true,
+                 {{Op::kSet, true, true},
+                  {Op::kReset, true, false},
+                  {Op::kReset, true, false},
+                  {Op::kSet, true, true},
                   {Op::kWaitFor, true, false}}},
-        Sequence{"AutoEventTakenByAWaitForAny", kAuto, 0, true,
+        Sequence{"AutoEventTakenByAWaitForAny",
+                 kAuto,
+                 0,
+                 true,
                  {{Op::kSet, true, true},
                   {Op::kWaitAny0, true, false},
                   {Op::kSet, true, true},
                   {Op::kWaitAnyTimed, true, false},
                   {Op::kWaitAnyTimed, false, false}}},
-        Sequence{"AutoEventSetBeforeTheDescriptor", kAuto, 1, true,
+        Sequence{"AutoEventSetBeforeTheDescriptor",
+                 kAuto,
+                 1,
+                 true,
                  {{Op::kWait0, true, false}}},
-        Sequence{"AutoEventDescriptorAskedForAfterASet", kAuto, 0, false,
+        Sequence{"AutoEventDescriptorAskedForAfterASet",
+                 kAuto,
+                 0,
+                 false,
                  {{Op::kSet, true, true}, {Op::kWait0, true, false}}},
-        Sequence{"ManualEventStaysReadableUntilReset", kManual, 0, true,
+        Sequence{"ManualEventStaysReadableUntilReset",
+                 kManual,
+                 0,
+                 true,
                  {{Op::kSet, true, true},
                   {Op::kWait0, true, true},
                   {Op::kWaitAny0, true, true},
                   {Op::kWaitFor, true, true},
                   {Op::kReset, true, false},
                   {Op::kWait0, false, false}}},
-        Sequence{"SemaphoreReadableWhileItsCountIsAbove0", kSemaphore, 2, true,
+        Sequence{"SemaphoreReadableWhileItsCountIsAbove0",
+                 kSemaphore,
+                 2,
+                 true,
                  {{Op::kWait0, true, true},
                   {Op::kRelease, true, true},
                   {Op::kRelease, true, true},
@@ -167,7 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {Op::kWaitAnyTimed, true, false},
                   {Op::kWait0, false, false},
                   {Op::kRelease, true, true}}},
-        Sequence{"SemaphoreDescriptorAskedForWhenEmpty", kSemaphore, 1, false,
+        Sequence{"SemaphoreDescriptorAskedForWhenEmpty",
+                 kSemaphore,
+                 1,
+                 false,
                  {{Op::kWait0, true, false}, {Op::kRelease, true, true}}}),
     kelvo_test::CaseName<Sequence>);
 
@@ -203,7 +237,8 @@ TEST(PollDescriptorTest, ABlockedPollerWakesAndAWaiterKeepsItUnreadable) {
     ASSERT_TRUE(Apply(*object, kind == kSemaphore ? Op::kRelease : Op::kSet));
     waiter.Join();
     EXPECT_EQ(waiter.Released(), 1);
-    EXPECT_FALSE(Readable(descriptor)) << "the waiter's signal left it readable";
+    EXPECT_FALSE(Readable(descriptor))
+        << "the waiter's signal left it readable";
   }
 }
 
@@ -232,9 +267,8 @@ TEST(PollDescriptorTest, ThreadsAskingAtOnceGetOneDescriptor) {
     std::vector<int> seen(6, -1);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
-      threads.emplace_back([&event, &seen, i] {
-        (void)event.GetPollDescriptor(&seen[i]);
-      });
+      threads.emplace_back(
+          [&event, &seen, i] { (void)event.GetPollDescriptor(&seen[i]); });
     }
     for (std::thread& thread : threads) thread.join();
     for (int descriptor : seen) EXPECT_EQ(descriptor, seen[0]);
