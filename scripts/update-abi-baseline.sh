@@ -15,6 +15,7 @@
 # Say what changed in NEWS.md.
 set -eu
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/abi.sh"
 kelvo_install_abi
 kelvo_apt_install binutils
 

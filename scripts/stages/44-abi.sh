@@ -8,6 +8,7 @@
 # entry.
 set -eu
 source "$(dirname "$0")/../lib.sh"
+source "$(dirname "$0")/../abi.sh"
 kelvo_install_abi
 kelvo_apt_install binutils
 
