@@ -111,9 +111,9 @@
 //      the spinner only of an object that is not available, and an
 //      available pollable object is taken under the lock (Enter).
 //   P3 Every unlock of a pollable object first makes the descriptor follow
-//      the availability of the word it stores (FollowAvailability: one
+//      the availability of the word it stores (ReadinessFollower: one
 //      write of 1 when it becomes available, one read when it stops being
-//      so), with the lock still held.
+//      so), with the lock still held, before each try of its swap.
 // Invariants (the functions that keep each):
 //   I1 With the lock free, kQueued is set exactly when the queue is not
 //      empty. (Enter sets it, PopClaimed and Leave callers clear it with the
@@ -504,23 +504,34 @@ void MakeUnreadable(int descriptor) {
   if (read(descriptor, &count, sizeof count) < 0) return;
 }
 
-// With the lock held, before the unlock that stores `next` in place of the
-// holder's `word`: the poll descriptor of a pollable object follows the
-// object's availability (P3).
-__attribute__((noinline)) void FollowAvailability(const KernelObject* object,
-                                                  std::uint64_t word,
-                                                  std::uint64_t next) {
-  const Kind kind = object->kind;
-  const bool before = (word & kPollable) != 0 && Available(kind, word);
-  const bool after = Available(kind, next);
-  if (before == after) return;
-  const int descriptor = object->pollDescriptor.load(std::memory_order_relaxed);
-  if (after) {
-    MakeReadable(descriptor);
-  } else {
-    MakeUnreadable(descriptor);
+// The poll descriptor of a pollable object during its unlock (P3): with
+// the lock still held, before each try of the unlocking swap, it follows the
+// availability of the word that try would store. A try can fail and the
+// next one store another availability: a thread that announced itself
+// meanwhile keeps a signal out of the word.
+class ReadinessFollower {
+ public:
+  // `word` is the holder's; the descriptor is as readable as that word is
+  // available (I11), or not readable while kPollable is not yet set.
+  ReadinessFollower(const KernelObject* object, std::uint64_t word)
+      : kind_(object->kind),
+        descriptor_(object->pollDescriptor.load(std::memory_order_relaxed)),
+        readable_((word & kPollable) != 0 && Available(kind_, word)) {}
+  void Follow(std::uint64_t next) {
+    if (Available(kind_, next) == readable_) return;
+    readable_ = !readable_;
+    if (readable_) {
+      MakeReadable(descriptor_);
+    } else {
+      MakeUnreadable(descriptor_);
+    }
   }
-}
+
+ private:
+  Kind kind_;
+  int descriptor_;
+  bool readable_;
+};
 
 // Gives the lock back, applying `change` to the word in the same
 // compare-and-swap, and returns the word that the swap replaced. Release:
@@ -533,12 +544,23 @@ std::uint64_t Unlock(KernelObject* object, std::uint64_t word, Change change) {
   const bool queueEmpty = KELVOBASELIB_CHECKED && object->head == nullptr;
   const Kind kind = KELVOBASELIB_CHECKED ? object->kind : Kind::kSemaphore;
   std::uint64_t next = Unlocked(change(word));
-  // Only the holder changes a pollable object's availability (P2), so the
-  // readiness set here holds through the retries of the swap.
-  if ((next & kPollable) != 0) FollowAvailability(object, word, next);
-  while (!object->word.compare_exchange_weak(
-      word, next, std::memory_order_release, std::memory_order_relaxed)) {
-    next = Unlocked(change(word));
+  if ((next & kPollable) == 0) {
+    // Only a holder sets kPollable, so no retry finds it.
+    while (!object->word.compare_exchange_weak(
+        word, next, std::memory_order_release, std::memory_order_relaxed)) {
+      next = Unlocked(change(word));
+    }
+  } else {
+    ReadinessFollower readiness(object, word);
+    for (;;) {
+      readiness.Follow(next);
+      if (object->word.compare_exchange_weak(word, next,
+                                             std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+        break;
+      }
+      next = Unlocked(change(word));
+    }
   }
   if (KELVOBASELIB_CHECKED) CheckUnlock(kind, queueEmpty, word, next);
   // Every sleeper of the word: lockers and signallers waiting for announced
