@@ -1311,13 +1311,14 @@ proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, B, B, 1, T_TIMED); 
 proctype T1() { LOCALS; Block(1, A, A, 1, T_FOREVER); done[1] = 1 }
 proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Test(2, A); Signal(2, B); done[2] = 1 }
 #elif CONFIG == 14
-/* poll-any: the programs of any with both objects pollable from the start:
- * a first look that finds an object available with the lock free takes the
- * lock and takes in Enter, and a Wait(0) takes under the lock. */
+/* poll-any: the programs of any with both objects pollable from the start,
+ * and a second Release: a first look that finds an object available with
+ * the lock free takes the lock and takes in Enter, a Wait(0) takes under
+ * the lock, and a Release at the maximum is refused under the lock. */
 inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1); Pollable(A); Pollable(B) }
 proctype T0() { LOCALS; Block(0, A, B, 2, T_TIMED); done[0] = 1 }
 proctype T1() { LOCALS; Signal(1, A); Test(1, A); done[1] = 1 }
-proctype T2() { LOCALS; Signal(2, B); Block(2, B, B, 1, T_TIMED); done[2] = 1 }
+proctype T2() { LOCALS; Signal(2, B); Signal(2, B); Block(2, B, B, 1, T_TIMED); done[2] = 1 }
 #elif CONFIG == 15
 /* poll-manual: a manual-reset event pollable from the start (and a
  * semaphore, never released): a timed single wait that may spin on the
@@ -1339,12 +1340,13 @@ proctype T1() { LOCALS; MakePollable(1, A); MakePollable(1, B); Block(1, B, B, 1
 proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Signal(2, B); done[2] = 1 }
 #elif CONFIG == 17
 /* poll-become-manual: the same race on a manual-reset event and a
- * semaphore, with a timed wait for any of them, and a Wait(0) of the event
- * by the thread that made them pollable. */
+ * semaphore of maximum 1, with a timed wait for any of them, a Wait(0) of
+ * the event by the thread that made them pollable, and two Releases (the
+ * second at the maximum, refused with or without the lock). */
 inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, B, 2, T_TIMED); done[0] = 1 }
 proctype T1() { LOCALS; MakePollable(1, A); MakePollable(1, B); Test(1, A); done[1] = 1 }
-proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Signal(2, B); done[2] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Signal(2, B); Signal(2, B); done[2] = 1 }
 #endif
 
 init {
