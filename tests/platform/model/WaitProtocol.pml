@@ -61,10 +61,11 @@
  * sound. Unlock's write or drain of the descriptor is joined to its
  * unlocking CAS the same way: only a lock holder writes it, and readiness
  * is checked only with the lock free (a poller woken before the CAS finds
- * the lock held and waits for it). The spinner's load that sees kReserved and its fetch_and are one
- * step: only the spinner clears kReserved (I9), so nothing between them
- * sees another word. Memory is sequentially consistent: the orderings
- * (O1..O4) are not checked here but by TSan and the stress tests.
+ * the lock held and waits for it). The spinner's load that sees kReserved
+ * and its fetch_and are one step: only the spinner clears kReserved (I9),
+ * so nothing between them sees another word. Memory is sequentially
+ * consistent: the orderings (O1..O4) are not checked here but by TSan and
+ * the stress tests.
  *
  * Checked (an assertion, a never claim, or the end state):
  *   - no lost signal: a Set or Release that returns success has exactly one
