@@ -16,8 +16,19 @@
  * What is modelled:
  *   - a record: the low half of the state word as flag bits (kLocked,
  *     kLockSleepers, kQueued, kSignalled, kAnnounceSleepers, kSpinner,
- *     kReserved) and the announced count, the semaphore count and maximum,
- *     the FIFO queue;
+ *     kReserved, kPollable) and the announced count, the semaphore count
+ *     and maximum, the FIFO queue;
+ *   - the poll descriptor (the eventfd) as its readiness `rdy` (its counter
+ *     above 0): GetPollDescriptor (MakePollable) creates it under the lock,
+ *     readable when the object is available, and sets kPollable in its
+ *     unlock, once, never cleared. From then on every unlock of a lock
+ *     holder first makes the descriptor say whether the word it stores is
+ *     available (Unlock, SyncReady), and the lock-free paths that change the
+ *     availability are off: Signal's CAS, the take of an automatic-reset
+ *     event or a semaphore without the lock (TakeWithoutLock, in FirstLook
+ *     and Test: such a look takes the lock and takes under it), and Reset's
+ *     lock-free clear (it clears kSignalled under the lock instead). A
+ *     manual-reset event's lock-free take changes nothing and stays;
  *   - the spinner (W1, W4'): a single wait whose first look finds the object
  *     not available, the lock free, nothing queued, no spinner and nobody
  *     announced sets kSpinner in that CAS; it then takes a reserved signal
@@ -47,10 +58,14 @@
  * behaviour. A holder that decides on the spinner from the word its Lock
  * returned does so here too (`sw`), and the model asserts that the word
  * still says the same in the unlock (I10), which is what makes joining
- * sound. The spinner's load that sees kReserved and its fetch_and are one
- * step: only the spinner clears kReserved (I9), so nothing between them
- * sees another word. Memory is sequentially consistent: the orderings
- * (O1..O4) are not checked here but by TSan and the stress tests.
+ * sound. Unlock's write or drain of the descriptor is joined to its
+ * unlocking CAS the same way: only a lock holder writes it, and readiness
+ * is checked only with the lock free (a poller woken before the CAS finds
+ * the lock held and waits for it). The spinner's load that sees kReserved
+ * and its fetch_and are one step: only the spinner clears kReserved (I9),
+ * so nothing between them sees another word. Memory is sequentially
+ * consistent: the orderings (O1..O4) are not checked here but by TSan and
+ * the stress tests.
  *
  * Checked (an assertion, a never claim, or the end state):
  *   - no lost signal: a Set or Release that returns success has exactly one
@@ -69,6 +84,12 @@
  *     only beside it once its wait is decided (ltl `waiting`, I9), and a
  *     lock holder's view of the spinner holds until its unlock (I10);
  *   - counts never above the maximum (ltl `waiting` and Signal);
+ *   - readiness: with the lock free, a pollable object's descriptor is
+ *     readable exactly while the object is available, and without kPollable
+ *     there is none (ltl `waiting`, READY_OK); under the lock, until the
+ *     holder's unlock, the descriptor says what the word said when the lock
+ *     was taken (SyncReady), so Unlock may write it only when the
+ *     availability changes;
  *   - at the end every thread has returned, or sleeps in an infinite wait
  *     that no object has satisfied, queued on each of its objects;
  *   - no touch of a record after the thread that destroys it returned (the
@@ -123,6 +144,19 @@
  *                                  it held the lock. Queued nodes alone
  *                                  are harmless: the spinner is served
  *                                  first, but it was waiting too.
+ *   FAULT_TAKE_LEAVES_READY        the unlock of a take under the lock
+ *                                  (Enter's, TestUnderLock's) does not
+ *                                  sync the descriptor: a take leaves it
+ *                                  readable
+ *   FAULT_SIGNAL_NOT_READY         SignalThroughLock's unlock that signals
+ *                                  the word does not sync the descriptor
+ *   FAULT_FAST_SIGNAL_WHEN_POLLABLE
+ *                                  Signal's CAS ignores kPollable and
+ *                                  signals a pollable object without the
+ *                                  lock
+ *   FAULT_RESET_WITHOUT_LOCK_WHEN_POLLABLE
+ *                                  Reset clears kSignalled without the
+ *                                  lock although kPollable is set
  *
  * -DCHECK_FIFO adds a stricter check that the protocol does not meet, so the
  * stage leaves it out: a signal goes to a wait that began after the Set or
@@ -158,6 +192,7 @@
 #define AS 16     /* kAnnounceSleepers */
 #define SP 32     /* kSpinner */
 #define RV 64     /* kReserved */
+#define PL 128    /* kPollable */
 #define UNLOCKED(w) ((w) & (255 - LK - LS - AS))   /* Unlocked() */
 
 /* A Waiter's `state`. */
@@ -186,6 +221,8 @@ byte kind[NO];
 byte maxc[NO];        /* KernelObject::maximum */
 byte qe[NO * QCAP];   /* the queue, head first (the next/prev links) */
 byte ql[NO];
+bool rdy[NO];         /* the poll descriptor is readable (the eventfd's
+                         counter above 0) */
 /* The waits. */
 byte nob[NN];         /* the object of each node: objects[index] */
 byte st[NT];          /* Waiter::state */
@@ -224,9 +261,15 @@ byte bef[NT];         /* nodes waiting on the object when a Signal began */
 #define SPIN_OK(o) (((lw[o] & SP) != 0) == (spn[o] != 0) && \
                     ((lw[o] & RV) == 0 || (spn[o] != 0 && rs[spn[o] - 1])) && \
                     ((lw[o] & (SP | RV)) != SP || !rs[spn[o] - 1]))
+/* With the lock free, a pollable object's descriptor is readable exactly
+ * while the object is available; without kPollable there is no descriptor
+ * (nothing readable). */
+#define READY_OK(o) (((lw[o] & LK) != 0 || (lw[o] & PL) == 0 || \
+                      rdy[o] == AVAIL(o)) && ((lw[o] & PL) != 0 || !rdy[o]))
 #define WAITING_OK (NODE_OK(0) && NODE_OK(1) && NODE_OK(2) && NODE_OK(3) && \
                     NODE_OK(4) && NODE_OK(5) && cnt[0] <= maxc[0] && \
-                    cnt[1] <= maxc[1] && SPIN_OK(0) && SPIN_OK(1))
+                    cnt[1] <= maxc[1] && SPIN_OK(0) && SPIN_OK(1) && \
+                    READY_OK(0) && READY_OK(1))
 ltl waiting { [] WAITING_OK }
 
 /* Queued(): whether node n is in object o's queue. */
@@ -373,6 +416,21 @@ inline WakeLock(o, old) {
   fi
 }
 
+/* Unlock() of a pollable object (kPollable), before its unlocking CAS and
+ * with the lock still held: the descriptor is made readable exactly when the
+ * word it stores is available (a write of 1 to the eventfd, or a read that
+ * drains it). The code writes only when that availability differs from the
+ * locked word's; that is the same thing because the descriptor still says
+ * what the word said when the lock was taken (`av`): with kPollable set the
+ * availability changes only under the lock, which the assertion checks.
+ * Every unlocking CAS of a lock holder makes this step first. */
+inline SyncReady(o) {
+  if
+  :: (lw[o] & PL) != 0 -> assert(rdy[o] == av); rdy[o] = AVAIL(o)
+  :: else -> skip
+  fi
+}
+
 /* ---- signallers ------------------------------------------------------- */
 
 /* Grant() (S4): kGranted by fetch_or, then the wake-up if kSleeping. */
@@ -487,7 +545,9 @@ inline Reserve(o) {
  * the lock free and nothing queued or announced, which reserves for an
  * unreserved spinner or else signals the word; else SignalThroughLock() (S1,
  * S2), which loops: Lock, reserve, hand off or signal, unlock, and while
- * threads are announced WaitForAnnounced and Lock again. */
+ * threads are announced WaitForAnnounced and Lock again. A pollable object
+ * (kPollable) is always signalled through the lock, so that its
+ * availability changes only where the descriptor follows it. */
 inline Signal(me, o) {
   eff = 0;
   fin = 0;
@@ -499,8 +559,10 @@ inline Signal(me, o) {
     if
 #if FAULT_SIGNAL_IGNORES_ANNOUNCED
     :: (lw[o] & (LK | QD)) == 0 ->
-#else
+#elif FAULT_FAST_SIGNAL_WHEN_POLLABLE
     :: (lw[o] & (LK | QD)) == 0 && an[o] == 0 ->
+#else
+    :: (lw[o] & (LK | QD | PL)) == 0 && an[o] == 0 ->
 #endif
        if
 #if !FAULT_SIGNAL_IGNORES_SPINNER
@@ -552,6 +614,7 @@ inline Signal(me, o) {
           :: oa == 0 -> Signalled(o); eff++; ret = 1; fin = 1
           :: else -> skip
           fi;
+          SyncReady(o);   /* Unlock: the descriptor */
           lw[o] = UNLOCKED(lw[o])
         };
         WakeLock(o, old);
@@ -626,6 +689,14 @@ inline Signal(me, o) {
              :: else -> skip
              fi
           fi;
+#if FAULT_SIGNAL_NOT_READY
+          if   /* the unlock whose signal makes the object available */
+          :: AVAIL(o) && !av -> skip
+          :: else -> SyncReady(o)
+          fi;
+#else
+          SyncReady(o);   /* Unlock: the descriptor */
+#endif
           lw[o] = UNLOCKED(lw[o])
         };
         WakeLock(o, old);
@@ -652,16 +723,62 @@ inline Signal(me, o) {
   eff = 0; fin = 0; ret = 0
 }
 
-/* ResetEventObject (S3): clears kSignalled and nothing else. */
-inline Reset(o) {
-  d_step {   /* ResetEventObject: fetch_and(~kSignalled) */
-    assert(alive[o]);
+/* ResetEventObject (S3): clears kSignalled and nothing else; without the
+ * lock when the object is not pollable, under it when it is, so that the
+ * descriptor follows in the unlock. */
 #if FAULT_RESET_CLEARS_QUEUED
-    lw[o] = lw[o] & (255 - SG - QD)
+#define RESET_MASK (255 - SG - QD)
 #else
-    lw[o] = lw[o] & (255 - SG)
+#define RESET_MASK (255 - SG)
 #endif
-  }
+inline Reset(me, o) {
+  if
+  :: d_step {   /* ResetEventObject: the CAS that clears kSignalled in a
+                   word without kPollable (it fails and loops when
+                   kPollable appears) */
+#if !FAULT_RESET_WITHOUT_LOCK_WHEN_POLLABLE
+       (lw[o] & PL) == 0 ->
+#endif
+       assert(alive[o]);
+       lw[o] = lw[o] & RESET_MASK
+     }
+  :: (lw[o] & PL) != 0 ->   /* ResetEventObject: the load that sees
+                               kPollable (never cleared) */
+     Lock(me, o);
+     atomic {   /* ResetEventObject: clears kSignalled in the unlocking CAS */
+       assert(alive[o]);
+       lw[o] = lw[o] & RESET_MASK;
+       old = lw[o];
+       sw = 0;
+       SyncReady(o);   /* Unlock: the descriptor */
+       lw[o] = UNLOCKED(lw[o])
+     };
+     WakeLock(o, old);
+     old = 0
+  fi
+}
+
+/* GetPollDescriptor: under the lock, creates the eventfd readable when the
+ * object is available, then sets kPollable in the unlocking CAS (it is set
+ * once and never cleared). From then on every unlock keeps the descriptor
+ * (SyncReady), and nothing changes the availability without the lock.
+ * Until that CAS a lock-free Reset may still clear kSignalled; the step
+ * stands for the CAS that succeeds, with the readiness of the word it
+ * stores (a CAS that fails on a changed word makes the descriptor follow
+ * again before it retries). */
+inline MakePollable(me, o) {
+  Lock(me, o);
+  atomic {   /* GetPollDescriptor: the eventfd, then the unlocking CAS that
+                sets kPollable */
+    assert(alive[o]);
+    lw[o] = lw[o] | PL;
+    rdy[o] = AVAIL(o);
+    old = lw[o];
+    sw = 0;
+    lw[o] = UNLOCKED(lw[o])
+  };
+  WakeLock(o, old);
+  old = 0
 }
 
 /* ---- waiters ---------------------------------------------------------- */
@@ -687,6 +804,7 @@ inline Leave(me, kept) {
           fi;
           old = lw[o];
           sw = 0;
+          SyncReady(o);   /* Unlock: the descriptor */
           lw[o] = UNLOCKED(lw[o])
         };
         WakeLock(o, old);
@@ -753,12 +871,16 @@ inline AwaitGrant(me, tm) {
 /* FirstLook (W1): a wait on this one object (`maySpin`; every Block here
  * has a timeout other than 0) that finds the object not available, the lock
  * free, nothing queued, no spinner and nobody announced becomes the
- * object's spinner in its CAS. */
+ * object's spinner in its CAS. A pollable object found available with the
+ * lock free is not taken there (TakeWithoutLock refuses), so that look
+ * takes the lock and Enter takes it: SPINS asks for the object not
+ * available itself. */
 #if FAULT_SPINNER_WITHOUT_LOCK_CHECK
-#define SPINS(o, count) ((count) == 1 && (lw[o] & SP) == 0 && an[o] == 0)
+#define SPINS(o, count) ((count) == 1 && (lw[o] & SP) == 0 && an[o] == 0 && \
+                         !AVAIL(o))
 #else
 #define SPINS(o, count) ((count) == 1 && (lw[o] & (LK | QD | SP)) == 0 && \
-                         an[o] == 0)
+                         an[o] == 0 && !AVAIL(o))
 #endif
 
 /* Whether the spinner, under the lock, takes a signal reserved for it: on
@@ -817,6 +939,7 @@ inline SpinOnWord(me, o, tm) {
        spn[o] = 0;
        sw = 0;
        old = lw[o];
+       SyncReady(o);   /* Unlock: the descriptor */
        lw[o] = UNLOCKED(lw[o])
      };
      WakeLock(o, old);
@@ -844,8 +967,10 @@ inline Block(me, o0, o1, count, tm) {
        assert(alive[o]);
        if
        :: AVAIL(o) && entered == 0 &&
-          (kind[o] == K_MANUAL || (lw[o] & LK) == 0) ->
-          Take(o, me);        /* TakeWithoutLock */
+          (kind[o] == K_MANUAL || (lw[o] & (LK | PL)) == 0) ->
+          Take(o, me);        /* TakeWithoutLock (lock-free only when not
+                                 pollable, but for a manual-reset event,
+                                 whose take changes nothing) */
           look = 0            /* kTaken */
        :: AVAIL(o) && (lw[o] & LK) != 0 &&
           !(entered == 0 && kind[o] == K_MANUAL) ->
@@ -906,6 +1031,9 @@ inline Block(me, o0, o1, count, tm) {
           fi;
           old = lw[o];
           sw = 0;
+#if !FAULT_TAKE_LEAVES_READY
+          SyncReady(o);   /* Unlock: the descriptor */
+#endif
           lw[o] = UNLOCKED(lw[o])
         };
 #if FAULT_TAKE_WITHOUT_WAKE
@@ -929,6 +1057,7 @@ inline Block(me, o0, o1, count, tm) {
           fi;
           old = lw[o];
           sw = 0;
+          SyncReady(o);   /* Unlock: the descriptor */
           lw[o] = UNLOCKED(lw[o] | QD)
         };
         WakeLock(o, old);
@@ -968,6 +1097,7 @@ inline Block(me, o0, o1, count, tm) {
           fi;
           old = lw[o];
           sw = 0;
+          SyncReady(o);   /* Unlock: the descriptor */
           lw[o] = UNLOCKED(lw[o])
         };
         WakeLock(o, old);
@@ -1007,7 +1137,7 @@ inline Block(me, o0, o1, count, tm) {
 
 /* WaitForObject with the timeout 0: Test(), which takes without the lock
  * (TakeWithoutLock), or TestUnderLock() when the object is available but its
- * lock held. */
+ * lock held, or it is pollable (but for a manual-reset event). */
 inline Test(me, o0) {
   d_step {
     inwait[me] = 1; takes[me] = 0; wcount[me] = 1; nob[me * NI] = o0
@@ -1016,7 +1146,7 @@ inline Test(me, o0) {
   atomic {   /* Test: TakeWithoutLock, or the load that finds nothing */
     assert(alive[o]);
     if
-    :: AVAIL(o) && (kind[o] == K_MANUAL || (lw[o] & LK) == 0) ->
+    :: AVAIL(o) && (kind[o] == K_MANUAL || (lw[o] & (LK | PL)) == 0) ->
        Take(o, me); res = 0
     :: !AVAIL(o) -> res = TIMEOUT
     :: else -> res = NONE
@@ -1033,6 +1163,9 @@ inline Test(me, o0) {
        fi;
        old = lw[o];
        sw = 0;
+#if !FAULT_TAKE_LEAVES_READY
+       SyncReady(o);   /* Unlock: the descriptor */
+#endif
        lw[o] = UNLOCKED(lw[o])
      };
      WakeLock(o, old);
@@ -1073,6 +1206,9 @@ inline Object(o, k, c, m) {
   kind[o] = k; cnt[o] = c; init_cnt[o] = c; maxc[o] = m; alive[o] = 1
 }
 
+/* An object whose poll descriptor exists from the start. */
+inline Pollable(o) { lw[o] = lw[o] | PL; rdy[o] = AVAIL(o) }
+
 #if CONFIG == 1
 /* single: single waits on an automatic-reset event and a semaphore; three
  * threads on A's lock, a Reset of the unset event beside blocked threads,
@@ -1080,14 +1216,14 @@ inline Object(o, k, c, m) {
 inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, B, B, 1, T_TIMED); done[0] = 1 }
 proctype T1() { LOCALS; Block(1, A, A, 1, T_FOREVER); done[1] = 1 }
-proctype T2() { LOCALS; Reset(A); Signal(2, A); Test(2, A); Signal(2, B); Signal(2, B); done[2] = 1 }
+proctype T2() { LOCALS; Reset(2, A); Signal(2, A); Test(2, A); Signal(2, B); Signal(2, B); done[2] = 1 }
 #elif CONFIG == 2
 /* manual: a manual-reset event set and reset at once beside a timed and an
  * infinite wait, then an automatic-reset event. */
 inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_AUTO, 0, 0) }
 proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Signal(0, B); done[0] = 1 }
 proctype T1() { LOCALS; Block(1, A, A, 1, T_FOREVER); Block(1, B, B, 1, T_TIMED); done[1] = 1 }
-proctype T2() { LOCALS; Signal(2, A); Reset(A); Test(2, A); done[2] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Test(2, A); done[2] = 1 }
 #elif CONFIG == 3
 /* any: a timed wait for any of an event and a semaphore, each signalled by
  * a thread that then waits on it too. */
@@ -1107,7 +1243,7 @@ proctype T2() { LOCALS; Signal(2, A); Signal(2, B); done[2] = 1 }
 inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_AUTO, 0, 0) }
 proctype T0() { LOCALS; Block(0, A, B, 2, T_FOREVER); done[0] = 1 }
 proctype T1() { LOCALS; Block(1, A, A, 1, T_TIMED); done[1] = 1 }
-proctype T2() { LOCALS; Signal(2, A); Reset(A); Signal(2, B); done[2] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Signal(2, B); done[2] = 1 }
 #elif CONFIG == 6
 /* destroy: the waiter destroys the object that satisfied it as soon as its
  * wait returns, while the signaller may still be inside Set (ReleaseAll
@@ -1144,7 +1280,7 @@ proctype T2() { LOCALS; Signal(2, A); done[2] = 1 }
 inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Signal(0, B); done[0] = 1 }
 proctype T1() { LOCALS; Block(1, A, B, 2, T_FOREVER); done[1] = 1 }
-proctype T2() { LOCALS; Signal(2, A); Reset(A); Test(2, A); done[2] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Test(2, A); done[2] = 1 }
 #elif CONFIG == 11
 /* spin-auto: single waits on an automatic-reset event, a timed one that
  * waits again once it is done and an infinite one, either of which may be
@@ -1164,6 +1300,54 @@ inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
 proctype T0() { LOCALS; Block(0, A, B, 2, T_TIMED); done[0] = 1 }
 proctype T1() { LOCALS; Signal(1, A); done[1] = 1 }
 proctype T2() { LOCALS; Signal(2, B); Signal(2, B); done[2] = 1 }
+#elif CONFIG == 13
+/* poll-single: single waits on an automatic-reset event and a semaphore of
+ * maximum 1, both pollable from the start, so that every Set, Release,
+ * Reset and take goes through the lock and the descriptor follows each: a
+ * timed and an infinite wait on the event, a Set, a Reset after it and a
+ * Wait(0) by the signaller, then a Release for the timed wait's second
+ * wait. */
+inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1); Pollable(A); Pollable(B) }
+proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Block(0, B, B, 1, T_TIMED); done[0] = 1 }
+proctype T1() { LOCALS; Block(1, A, A, 1, T_FOREVER); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Test(2, A); Signal(2, B); done[2] = 1 }
+#elif CONFIG == 14
+/* poll-any: the programs of any with both objects pollable from the start,
+ * and a second Release: a first look that finds an object available with
+ * the lock free takes the lock and takes in Enter, a Wait(0) takes under
+ * the lock, and a Release at the maximum is refused under the lock. */
+inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1); Pollable(A); Pollable(B) }
+proctype T0() { LOCALS; Block(0, A, B, 2, T_TIMED); done[0] = 1 }
+proctype T1() { LOCALS; Signal(1, A); Test(1, A); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, B); Signal(2, B); Block(2, B, B, 1, T_TIMED); done[2] = 1 }
+#elif CONFIG == 15
+/* poll-manual: a manual-reset event pollable from the start (and a
+ * semaphore, never released): a timed single wait that may spin on the
+ * event, an infinite wait for any of it and the semaphore, and the event's
+ * Set (ReleaseAll) and Reset through the lock and a lock-free Wait(0). */
+inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_SEM, 0, 1); Pollable(A); Pollable(B) }
+proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); done[0] = 1 }
+proctype T1() { LOCALS; Block(1, A, B, 2, T_FOREVER); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Test(2, A); done[2] = 1 }
+#elif CONFIG == 16
+/* poll-become: a thread makes an automatic-reset event and a semaphore
+ * pollable, then waits on the semaphore, while another sets, resets and
+ * releases them and a third waits on the event (and may spin) and then
+ * tests the semaphore: the lock-free Set, Release, Reset and takes race the
+ * descriptor's creation. */
+inline Setup() { Object(A, K_AUTO, 0, 0); Object(B, K_SEM, 0, 1) }
+proctype T0() { LOCALS; Block(0, A, A, 1, T_TIMED); Test(0, B); done[0] = 1 }
+proctype T1() { LOCALS; MakePollable(1, A); MakePollable(1, B); Block(1, B, B, 1, T_TIMED); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Signal(2, B); done[2] = 1 }
+#elif CONFIG == 17
+/* poll-become-manual: the same race on a manual-reset event and a
+ * semaphore of maximum 1, with a timed wait for any of them, a Wait(0) of
+ * the event by the thread that made them pollable, and two Releases (the
+ * second at the maximum, refused with or without the lock). */
+inline Setup() { Object(A, K_MANUAL, 0, 0); Object(B, K_SEM, 0, 1) }
+proctype T0() { LOCALS; Block(0, A, B, 2, T_TIMED); done[0] = 1 }
+proctype T1() { LOCALS; MakePollable(1, A); MakePollable(1, B); Test(1, A); done[1] = 1 }
+proctype T2() { LOCALS; Signal(2, A); Reset(2, A); Signal(2, B); Signal(2, B); done[2] = 1 }
 #endif
 
 init {

@@ -24,14 +24,17 @@ model="$here/WaitProtocol.pml"
 
 # The configurations (see the end of the model).
 configs="1:single 2:manual 3:any 4:crossed 5:manual-any 6:destroy 7:destroy-single 8:same
-  9:rewait 10:spin-manual 11:spin-auto 12:maximum"
+  9:rewait 10:spin-manual 11:spin-auto 12:maximum 13:poll-single 14:poll-any
+  15:poll-manual 16:poll-become 17:poll-become-manual"
 # Each planted fault with the configuration that shows it soonest.
 faults="GRANT_BEFORE_UNLINK:1 TIMEOUT_IGNORES_QUEUED:1 RELEASE_ALL_WAKES_ONE:2
   SIGNAL_IGNORES_ANNOUNCED:1 RESET_CLEARS_QUEUED:1 UNLOCK_WAKES_ONE:1
   TAKE_WITHOUT_WAKE:3 ENTER_TAKES_UNCLAIMED:3 POP_DROPS_SIGNAL:4
   SIGNAL_IGNORES_SPINNER:1 SPINNER_TIMEOUT_DROPS_RESERVED:1
   SPINNER_QUEUES_OVER_RESERVED:1 RELEASE_ALL_SKIPS_SPINNER:2
-  SPINNER_WITHOUT_LOCK_CHECK:1 MAXIMUM_THROUGH_LOCK_PASSES:12"
+  SPINNER_WITHOUT_LOCK_CHECK:1 MAXIMUM_THROUGH_LOCK_PASSES:12
+  TAKE_LEAVES_READY:16 SIGNAL_NOT_READY:13 FAST_SIGNAL_WHEN_POLLABLE:13
+  RESET_WITHOUT_LOCK_WHEN_POLLABLE:13"
 
 # run <dir> <spin args...>: builds pan in <dir> and searches; the log is
 # <dir>/pan.log. Fails only when the search could not run or was cut short.
