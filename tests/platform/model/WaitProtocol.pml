@@ -150,6 +150,14 @@
  *                                  readable
  *   FAULT_SIGNAL_NOT_READY         SignalThroughLock's unlock that signals
  *                                  the word does not sync the descriptor
+ *   FAULT_READINESS_FROM_FIRST_TRY
+ *                                  SignalThroughLock makes the descriptor
+ *                                  readable for the signal it means to put
+ *                                  into the word, then its unlocking CAS
+ *                                  finds a thread announced meanwhile and
+ *                                  keeps the signal out: the readiness
+ *                                  follows the first try of the swap, not
+ *                                  the one that succeeds
  *   FAULT_FAST_SIGNAL_WHEN_POLLABLE
  *                                  Signal's CAS ignores kPollable and
  *                                  signals a pollable object without the
@@ -423,7 +431,11 @@ inline WakeLock(o, old) {
  * locked word's; that is the same thing because the descriptor still says
  * what the word said when the lock was taken (`av`): with kPollable set the
  * availability changes only under the lock, which the assertion checks.
- * Every unlocking CAS of a lock holder makes this step first. */
+ * Every unlocking CAS of a lock holder makes this step first; joining the
+ * two is sound because the code makes the descriptor follow each try of
+ * its swap, not only the first (a try that fails may be followed by one
+ * that stores another availability: a thread announced meanwhile keeps a
+ * signal out of the word, FAULT_READINESS_FROM_FIRST_TRY). */
 inline SyncReady(o) {
   if
   :: (lw[o] & PL) != 0 -> assert(rdy[o] == av); rdy[o] = AVAIL(o)
@@ -636,6 +648,16 @@ inline Signal(me, o) {
         n = 0;
         released = 0
      :: else ->
+#if FAULT_READINESS_FROM_FIRST_TRY
+        atomic {   /* Unlock's first try: the readiness of a signal into
+                      the word with nobody announced now; its swap fails */
+          if
+          :: (lw[o] & PL) != 0 && !UNRESERVED(sw) && ql[o] == 0 && an[o] == 0 &&
+             !(kind[o] == K_SEM && cnt[o] >= maxc[o]) -> rdy[o] = 1
+          :: else -> skip
+          fi
+        };
+#endif
         atomic {   /* SignalThroughLock: reserve for an unreserved spinner
                       (S1, decided on the word Lock returned), or
                       PopClaimed; then the unlocking CAS */
@@ -694,6 +716,8 @@ inline Signal(me, o) {
           :: AVAIL(o) && !av -> skip
           :: else -> SyncReady(o)
           fi;
+#elif FAULT_READINESS_FROM_FIRST_TRY
+          skip;   /* the readiness was set at the first try */
 #else
           SyncReady(o);   /* Unlock: the descriptor */
 #endif
