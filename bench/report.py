@@ -118,6 +118,15 @@ for depth in (1, 100, 10000):
                     "BM_CheckedQueue<ListOps>/%d" % depth,
                     "BM_CheckedQueue<DequeOps>/%d" % depth, "std::deque<void*>",
                     target=1.0, wording="at least 1.0x the throughput"))
+# The checked queue in other shapes a caller writes (bench_list.cpp).
+for shape, what in (("kEscaped", "pushed and popped by a function not inlined"),
+                    ("kSelfPushed", "its own address pushed into it"),
+                    ("kCapacityEdge", "filled to its first capacity"),
+                    ("kPoppedUsed", "every popped pointer used")):
+    ROWS.append(Row("ListVoidPtr", "PushBack + PopFront, Result tested, %s" % what,
+                    "BM_CallerShape<ListOps, Shape::%s>" % shape,
+                    "BM_CallerShape<DequeOps, Shape::%s>" % shape, "std::deque<void*>",
+                    target=1.0, wording="at least 1.0x the throughput"))
 for count in (1000, 10000, 100000):
     ROWS.append(Row("ListVoidPtr", "fill with %d items" % count, "BM_Fill<ListOps>/%d" % count,
                     "BM_Fill<DequeOps>/%d" % count, "std::deque<void*>"))
