@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -162,7 +163,9 @@ TEST_P(InstallFastestTest, EverySlotHoldsARoutineItMayHold) {
 TEST_P(InstallFastestTest, TheChosenRoutinesStayCorrectForEveryCount) {
   Memory::InstallFastest(GetParam());
   const std::uint32_t block = GetParam();
-  std::vector<unsigned char> source(2 * block + 64);
+  // Room for the largest count at the largest offset, and for the mask read
+  // one byte further on.
+  std::vector<unsigned char> source(std::max(2 * block, 64u) + 16);
   for (std::size_t i = 0; i < source.size(); ++i) {
     source[i] = static_cast<unsigned char>(i * 29 + 3);
   }
