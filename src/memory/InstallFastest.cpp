@@ -28,9 +28,11 @@ namespace {
 constexpr std::uint64_t kPoolBytes = std::uint64_t{32} << 20;
 constexpr std::uint64_t kMostFrames = 8;
 constexpr std::uint64_t kFewestFrames = 2;
-// Each pass calls a routine over at least this many bytes (and at least
-// once), so that a pass of small blocks spans many ticks of the clock.
+// Each pass calls a routine over this many bytes (at least once, at most
+// kMostCallsPerPass times), so that a pass of small blocks spans many ticks
+// of the clock and one of tiny blocks does not take long.
 constexpr std::uint64_t kBytesPerPass = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMostCallsPerPass = 16384;
 constexpr int kPasses = 5;
 constexpr std::uintptr_t kFrameAlignment = 64;
 
@@ -112,7 +114,8 @@ void TimeInterleaved(const StreamStorage& storage, const Routine* routines,
 }
 
 std::uint64_t CallsPerPass(std::uint32_t blockSize) {
-  return std::max<std::uint64_t>(1, kBytesPerPass / blockSize);
+  return std::min(kMostCallsPerPass,
+                  std::max<std::uint64_t>(1, kBytesPerPass / blockSize));
 }
 
 // The routines of `table` that this processor runs, at most kMostRoutines.
