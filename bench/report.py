@@ -507,10 +507,10 @@ def comparison_rows(medians):
     return lines
 
 
-def bound_rows(medians, rows=None):
+def bound_rows(medians, rows=None, labelled=False):
     """The rows of `rows` (BOUND_ROWS by default) against the fastest of
-    their bounds; a row whose benchmark carries a label (the routine a slot
-    was given) names it after the measurement."""
+    their bounds; with `labelled`, a row whose benchmark carries a label (the
+    routine a slot was given) names it after the measurement."""
     lines = []
     for row in BOUND_ROWS if rows is None else rows:
         ours = medians.get(row.ours)
@@ -525,7 +525,7 @@ def bound_rows(medians, rows=None):
                                                    row.kind))
         bound_value = value(best, row.kind)
         measured = ratio(ours_value, bound_value, row.kind)
-        what = row.what + (" (%s)" % ours["label"] if ours.get("label") else "")
+        what = row.what + (" (%s)" % ours["label"] if labelled and ours.get("label") else "")
         lines.append("| %s | %s | %s | %s | %s | %s | %s | %s |" %
                      (row.family, what, row.peer_label, show_value(ours_value, row.kind),
                       show_value(bound_value, row.kind), show_ratio(measured), target,
@@ -711,7 +711,7 @@ def main():
         "| family | measurement | bound | ours | bound's | fraction | target | |",
         "|---|---|---|---|---|---|---|---|",
     ]
-    lines += bound_rows(medians, FASTEST_ROWS)
+    lines += bound_rows(medians, FASTEST_ROWS, labelled=True)
     lines += [
         "",
         "## Copy throughput by size",
