@@ -154,6 +154,76 @@ BENCHMARK_TEMPLATE(BM_CheckedQueue, ListOps)->Arg(1)->Arg(100)->Arg(10000);
 BENCHMARK_TEMPLATE(BM_CheckedQueue, DequeOps)->Arg(1)->Arg(100)->Arg(10000);
 BENCHMARK_TEMPLATE(BM_CheckedQueue, RingOps)->Arg(1)->Arg(100)->Arg(10000);
 
+// The same checked queue in other shapes a caller writes, each as a plain
+// benchmark function:
+//   - Escaped: every push and pop made by a function the compiler does not
+//     inline, which gets the container by reference;
+//   - SelfPushed: the container's own address pushed first (and kept in it),
+//     so it escapes and every store into the slots may change its fields;
+//   - CapacityEdge: filled to exactly the list's first capacity (16), so the
+//     first push grows it, and the head wraps every 32 iterations after;
+//   - PoppedUsed: every popped pointer folded into a value the loop carries,
+//     instead of handed to DoNotOptimize.
+enum class Shape { kEscaped, kSelfPushed, kCapacityEdge, kPoppedUsed };
+
+template <typename Ops>
+__attribute__((noinline)) bool EscapedStep(typename Ops::Container& queue,
+                                           void* item, void** popped) {
+  if (!Ops::CheckedPushBack(queue, item)) return false;
+  *popped = Ops::PopFront(queue);
+  return true;
+}
+
+template <typename Ops, Shape kShape>
+void BM_CallerShape(benchmark::State& state) {
+  typename Ops::Container queue;
+  const std::int64_t depth = kShape == Shape::kCapacityEdge ? 16 : 100;
+  bool pushed = true;
+  if (kShape == Shape::kSelfPushed) {
+    pushed = Ops::CheckedPushBack(queue, &queue);
+  }
+  for (std::int64_t n = kShape == Shape::kSelfPushed ? 1 : 0; n < depth; ++n) {
+    pushed = Ops::CheckedPushBack(queue, Item(n)) && pushed;
+  }
+  if (!pushed) {
+    state.SkipWithError("a push failed");
+    return;
+  }
+  std::int64_t next = depth;
+  std::uintptr_t folded = 0;
+  for (auto _ : state) {
+    void* item = Item(next++);
+    if (kShape == Shape::kEscaped) {
+      void* popped = nullptr;
+      if (!EscapedStep<Ops>(queue, item, &popped)) {
+        state.SkipWithError("a push failed");
+        break;
+      }
+      benchmark::DoNotOptimize(popped);
+      continue;
+    }
+    if (!Ops::CheckedPushBack(queue, item)) {
+      state.SkipWithError("a push failed");
+      break;
+    }
+    if (kShape == Shape::kPoppedUsed) {
+      folded += reinterpret_cast<std::uintptr_t>(Ops::PopFront(queue));
+    } else {
+      benchmark::DoNotOptimize(Ops::PopFront(queue));
+    }
+  }
+  benchmark::DoNotOptimize(folded);
+  state.SetItemsProcessed(state.iterations());
+}
+#define KELVO_BENCH_CALLER_SHAPE(shape)                      \
+  BENCHMARK_TEMPLATE(BM_CallerShape, ListOps, Shape::shape); \
+  BENCHMARK_TEMPLATE(BM_CallerShape, DequeOps, Shape::shape)
+KELVO_BENCH_CALLER_SHAPE(kEscaped);
+KELVO_BENCH_CALLER_SHAPE(kSelfPushed);
+KELVO_BENCH_CALLER_SHAPE(kCapacityEdge);
+KELVO_BENCH_CALLER_SHAPE(kPoppedUsed);
+#undef KELVO_BENCH_CALLER_SHAPE
+
 // The Result that every push returns, made and dropped on its own: the part
 // of a push's cost that lies outside the list.
 void BM_PushResultAlone(benchmark::State& state) {

@@ -6,9 +6,11 @@
 // through std::shared_ptr deleters, memcpy to fill and memcmp to verify.
 // Same frame counts, sizes, patterns and threads; every thread of a stream
 // pinned to a processor of its own, since unpinned runs swing by up to 3x.
-// Each iteration is one stream, timed from the threads' start to the last
-// frame checked; the rate is frames per second. The bound beside them: the
-// tool's copies and checks over spinning single-producer rings.
+// Beside them the same stream as a program of the kit writes it against the
+// public headers (KitPipeline.cpp). Each iteration is one stream, timed from
+// the threads' start to the last frame checked; the rate is frames per second.
+// The bound beside them: the tool's copies and checks over spinning
+// single-producer rings.
 
 #include <KelvoBaseLib/Memory.h>
 
@@ -28,9 +30,12 @@
 #include <vector>
 
 #include "AlignedBuffer.h"
+#include "KitPipeline.h"
 #include "MemoryRoutines.h"
 #include "Pipeline.h"
+#include "SlotsKept.h"
 #include "StreamParameters.h"
+#include "StreamShape.h"
 #include "platform/Config.h"
 
 #if KELVOBASELIB_PLATFORM_LINUX
@@ -82,27 +87,21 @@ std::size_t ProcessorCount() { return std::thread::hardware_concurrency(); }
 // The standard library's pipeline, built as the tool's is: the same stamp,
 // the same four patterns, the same pool size, the same record of frames seen.
 
-struct Stamp {
-  std::uint32_t number;
-  std::uint32_t check;
-};
-constexpr std::uint32_t kStampSize = sizeof(Stamp);
-constexpr std::uint32_t kPatternCount = 4;
-constexpr std::uint32_t kSpareFrames = 4;
+using stream_shape::kPatternCount;
+using stream_shape::kSpareFrames;
+using stream_shape::kStampSize;
+using stream_shape::Stamp;
+using stream_shape::StreamRun;
 
-// The tool's four patterns (xorshift32 after the stamp).
+// The four patterns of StreamShape.h.
 bool MakePatterns(kelvo::AlignedBuffer (&patterns)[kPatternCount],
                   std::uint32_t size) {
-  std::uint32_t state = 0x9E3779B9u;
-  for (kelvo::AlignedBuffer& pattern : patterns) {
-    if (!pattern.Allocate(size, 0)) return false;
-    for (std::uint32_t i = kStampSize; i < size; ++i) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      pattern.Data()[i] = static_cast<unsigned char>(state);
-    }
+  unsigned char* starts[kPatternCount];
+  for (std::uint32_t i = 0; i < kPatternCount; ++i) {
+    if (!patterns[i].Allocate(size, 0)) return false;
+    starts[i] = patterns[i].Data();
   }
+  stream_shape::FillPatterns(starts, size);
   return true;
 }
 
@@ -187,31 +186,20 @@ class StdQueue {
   std::counting_semaphore<> queued_{0};
 };
 
-struct StdRun {
-  bool ok = false;
-  std::uint64_t verified = 0;
-  double seconds = 0;
-};
-
-StdRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
-                      std::uint32_t producers, std::uint32_t consumers) {
-  StdRun run;
+StreamRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
+                         std::uint32_t producers, std::uint32_t consumers) {
+  StreamRun run;
   kelvo::AlignedBuffer patterns[kPatternCount];
   if (!MakePatterns(patterns, size)) return run;
   StdPool pool(producers + consumers + kSpareFrames, size);
   if (!pool.ok()) return run;
   StdQueue queue;
-  std::unique_ptr<std::atomic<unsigned char>[]> seen(
-      new std::atomic<unsigned char>[frames]());
-  std::atomic<std::uint32_t> next{0};
-  std::atomic<std::uint32_t> producersLeft{producers};
-  std::atomic<std::uint32_t> consumed{0};
-  std::atomic<std::uint64_t> verified{0};
+  stream_shape::StreamRecord record(frames, producers);
   std::binary_semaphore done(0);
 
   auto produce = [&] {
     for (;;) {
-      const std::uint32_t number = next.fetch_add(1);
+      const std::uint32_t number = record.next.fetch_add(1);
       if (number >= frames) break;
       std::shared_ptr<StdFrame> frame = pool.Acquire();
       unsigned char* data = frame->buffer.Data();
@@ -221,7 +209,7 @@ StdRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
       queue.Push(std::move(frame));
     }
     // The last producer to finish ends every consumer.
-    if (producersLeft.fetch_sub(1) == 1) {
+    if (record.producersLeft.fetch_sub(1) == 1) {
       for (std::uint32_t i = 0; i < consumers; ++i) queue.Push(nullptr);
     }
   };
@@ -235,11 +223,11 @@ StdRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
               data + kStampSize,
               patterns[stamp.number % kPatternCount].Data() + kStampSize,
               size - kStampSize) == 0 &&
-          seen[stamp.number].exchange(1) == 0) {
-        verified.fetch_add(1);
+          record.seen[stamp.number].exchange(1) == 0) {
+        record.verified.fetch_add(1);
       }
       frame.reset();  // back to the pool
-      if (consumed.fetch_add(1) + 1 == frames) done.release();
+      if (record.consumed.fetch_add(1) + 1 == frames) done.release();
     }
   };
 
@@ -259,7 +247,7 @@ StdRun RunStdPipeline(std::uint32_t frames, std::uint32_t size,
   WaitFor(done);
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   for (std::thread& thread : threads) thread.join();
-  run.verified = verified.load();
+  run.verified = record.verified.load();
   run.ok = run.verified == frames;
   return run;
 }
@@ -315,10 +303,10 @@ class SpinRing {
   alignas(64) std::atomic<std::uint32_t> consumed_{0};
 };
 
-StdRun RunBoundPipeline(std::uint32_t frames, std::uint32_t size,
-                        std::uint32_t pairs) {
+StreamRun RunBoundPipeline(std::uint32_t frames, std::uint32_t size,
+                           std::uint32_t pairs) {
   namespace Memory = KelvoBaseLib::Memory;
-  StdRun run;
+  StreamRun run;
   kelvo::AlignedBuffer patterns[kPatternCount];
   if (!MakePatterns(patterns, size)) return run;
   const std::uint32_t block = std::min(size, kelvo::kPipelineCheckBlock);
@@ -431,6 +419,37 @@ class Rate {
   std::uint64_t runs_ = 0;
 };
 
+// A benchmark's arguments, the size as the tool's stream records make it.
+struct StreamArguments {
+  std::uint32_t frames;
+  std::uint32_t size;
+  std::uint32_t producers;
+  std::uint32_t consumers;
+};
+
+StreamArguments ArgumentsOf(const benchmark::State& state) {
+  return {static_cast<std::uint32_t>(state.range(0)),
+          PayloadSize(static_cast<std::uint32_t>(state.range(1))),
+          static_cast<std::uint32_t>(state.range(2)),
+          static_cast<std::uint32_t>(state.range(3))};
+}
+
+// One stream of `run()` per iteration, its rate recorded; a stream that
+// loses a frame ends the benchmark with an error.
+template <typename Run>
+void MeasureStreams(benchmark::State& state, std::uint32_t frames, Run run) {
+  Rate rate(frames);
+  for (auto _ : state) {
+    const StreamRun result = run();
+    if (!result.ok) {
+      state.SkipWithError("the stream did not deliver every frame intact");
+      return;
+    }
+    rate.Record(state, result.seconds);
+  }
+  rate.Report(state);
+}
+
 void BM_Pipeline_Kelvo(benchmark::State& state) {
   kelvo::PipelineConfig config;
   config.frames = static_cast<std::uint32_t>(state.range(0));
@@ -439,68 +458,67 @@ void BM_Pipeline_Kelvo(benchmark::State& state) {
   config.consumers = static_cast<std::uint32_t>(state.range(3));
   config.threadStarted = &Pin;
   if (!EnoughProcessors(state, config.producers + config.consumers)) return;
-  // As the tool starts a stream: the library's routines for callers
-  // registered, the check's routine chosen for this frame size.
+  // As the tool starts a stream: the library's fastest routines for this
+  // frame size installed (put back afterwards).
+  const SlotsKept slots;
   const char* check = kelvo::PreparePipelineRoutines(config.frameSize);
-  Rate rate(config.frames);
-  for (auto _ : state) {
+  MeasureStreams(state, config.frames, [&config] {
     const kelvo::PipelineReport report = kelvo::RunPipeline(config);
-    if (!report.Succeeded()) {
-      state.SkipWithError("the stream did not deliver every frame intact");
-      return;
-    }
-    rate.Record(state, report.seconds);
-  }
-  rate.Report(state);
-  // The load-time registration chose the fill in this process, and the
-  // preparation the check: say which.
+    StreamRun run;
+    run.ok = report.Succeeded();
+    run.seconds = report.seconds;
+    return run;
+  });
+  // The preparation chose the fill and the check: say which.
   state.SetLabel(
       std::string(kelvo::CopyRoutineName(KelvoBaseLib::Memory::Copy)) + ", " +
       check);
 }
 
 void BM_Pipeline_Std(benchmark::State& state) {
-  const auto frames = static_cast<std::uint32_t>(state.range(0));
-  const std::uint32_t size =
-      PayloadSize(static_cast<std::uint32_t>(state.range(1)));
-  const auto producers = static_cast<std::uint32_t>(state.range(2));
-  const auto consumers = static_cast<std::uint32_t>(state.range(3));
-  if (!EnoughProcessors(state, producers + consumers)) return;
-  Rate rate(frames);
-  for (auto _ : state) {
-    const StdRun run = RunStdPipeline(frames, size, producers, consumers);
-    if (!run.ok) {
-      state.SkipWithError("the stream did not deliver every frame intact");
-      return;
-    }
-    rate.Record(state, run.seconds);
+  const StreamArguments arguments = ArgumentsOf(state);
+  if (!EnoughProcessors(state, arguments.producers + arguments.consumers)) {
+    return;
   }
-  rate.Report(state);
+  MeasureStreams(state, arguments.frames, [&arguments] {
+    return RunStdPipeline(arguments.frames, arguments.size, arguments.producers,
+                          arguments.consumers);
+  });
+}
+
+// The stream as a program of the kit writes it (KitPipeline.cpp: public
+// headers only, one Memory::InstallFastest(frame size) at its start), with
+// the frame size of the standard library's pipeline.
+void BM_Pipeline_Kit(benchmark::State& state) {
+  const StreamArguments arguments = ArgumentsOf(state);
+  if (!EnoughProcessors(state, arguments.producers + arguments.consumers)) {
+    return;
+  }
+  const SlotsKept slots;
+  const std::string routines = kit::PrepareKitRoutines(arguments.size);
+  MeasureStreams(state, arguments.frames, [&arguments] {
+    return kit::RunKitPipeline(arguments.frames, arguments.size,
+                               arguments.producers, arguments.consumers, &Pin);
+  });
+  state.SetLabel(routines);
 }
 
 // Pairs of a producer and a consumer only: one ring each.
 void BM_Pipeline_Bound(benchmark::State& state) {
-  const auto frames = static_cast<std::uint32_t>(state.range(0));
-  const std::uint32_t size =
-      PayloadSize(static_cast<std::uint32_t>(state.range(1)));
-  const auto producers = static_cast<std::uint32_t>(state.range(2));
-  const auto consumers = static_cast<std::uint32_t>(state.range(3));
-  if (producers != consumers) {
+  const StreamArguments arguments = ArgumentsOf(state);
+  if (arguments.producers != arguments.consumers) {
     state.SkipWithError("the bound pairs each producer with a consumer");
     return;
   }
-  if (!EnoughProcessors(state, producers + consumers)) return;
-  const char* check = kelvo::PreparePipelineRoutines(size);
-  Rate rate(frames);
-  for (auto _ : state) {
-    const StdRun run = RunBoundPipeline(frames, size, producers);
-    if (!run.ok) {
-      state.SkipWithError("the stream did not deliver every frame intact");
-      return;
-    }
-    rate.Record(state, run.seconds);
+  if (!EnoughProcessors(state, arguments.producers + arguments.consumers)) {
+    return;
   }
-  rate.Report(state);
+  const SlotsKept slots;
+  const char* check = kelvo::PreparePipelineRoutines(arguments.size);
+  MeasureStreams(state, arguments.frames, [&arguments] {
+    return RunBoundPipeline(arguments.frames, arguments.size,
+                            arguments.producers);
+  });
   state.SetLabel(check);
 }
 
@@ -516,6 +534,7 @@ void PipelineArguments(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_Pipeline_Kelvo)->Apply(PipelineArguments);
 BENCHMARK(BM_Pipeline_Std)->Apply(PipelineArguments);
+BENCHMARK(BM_Pipeline_Kit)->Apply(PipelineArguments);
 BENCHMARK(BM_Pipeline_Bound)->Apply(PipelineArguments);
 
 }  // namespace

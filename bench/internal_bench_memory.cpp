@@ -7,8 +7,11 @@
 //     SSE2 stores (the streaming copy's own width) and no prefetch;
 //     warm (the same buffers every iteration) and cold (rotating through
 //     buffers four times the size of the last-level cache);
-//   - mask-and-compare on equal data: the default routine, memcmp, and a
-//     plain loop with one accumulator.
+//   - mask-and-compare on equal data: every routine of the table, memcmp,
+//     and a plain loop with one accumulator;
+//   - the slots after Memory::InstallFastest at the size measured, beside
+//     every routine of the table at that size (the default copy among them,
+//     called by its address).
 // Peers of one size run next to each other, so compare them within a run.
 // This binary links the white-box archive, whose slots come with the
 // load-time registration, as in the shared library.
@@ -20,11 +23,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "SlotsKept.h"
 #include "memory/MemoryInternal.h"
 #include "memory/RoutineTable.h"
 #include "platform/Config.h"
@@ -279,6 +284,18 @@ void BM_CopyRow(benchmark::State& state, bool cold,
   CopyLoop(state, cold, row->routine);
 }
 
+// Memory::Copy after Memory::InstallFastest(size), put back afterwards.
+// The label names the routine chosen.
+void BM_CopyInstalled(benchmark::State& state, bool cold) {
+  const SlotsKept slots;
+  KelvoBaseLib::Memory::InstallFastest(
+      static_cast<std::uint32_t>(state.range(0)));
+  const auto* row =
+      KelvoBaseLib::memory_internal::FindRow(KelvoBaseLib::Memory::Copy);
+  state.SetLabel(row != nullptr ? row->name : "another routine");
+  BM_Copy<ViaSlot>(state, cold);
+}
+
 #if KELVO_BENCH_AVX2
 void BM_CopyAvx2(benchmark::State& state, bool cold) {
   if (!__builtin_cpu_supports("avx2")) {
@@ -329,20 +346,37 @@ OneAccumulatorMaskAndCompare(const void* first, const void* second,
   return mismatch == 0;
 }
 
+// `size` bytes of `fill` starting on a 64-byte boundary (a cache line, and
+// the widest load of the table), so that a routine measured twice meets the
+// same alignment each time.
+class LineAlignedBytes {
+ public:
+  LineAlignedBytes(std::size_t size, unsigned char fill)
+      : storage_(size + 63, fill) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage_.data());
+    data_ = storage_.data() + ((64 - at % 64) % 64);
+  }
+  unsigned char* data() const { return data_; }
+
+ private:
+  std::vector<unsigned char> storage_;
+  unsigned char* data_;
+};
+
 // first random, second all ones, third equal to first: every routine reads
-// everything.
-// With `misaligned`, the regions start 1, 2 and 3 bytes past the vectors'
-// (aligned) storage: no two of them share an alignment.
+// everything. The regions start on 64-byte boundaries; with `misaligned`,
+// 1, 2 and 3 bytes past them: no two of them share an alignment.
 class MaskBuffers {
  public:
   explicit MaskBuffers(std::size_t size, bool misaligned = false)
-      : first_(size + 3),
+      : first_(size + 3, 0),
         second_(size + 3, 0xFF),
-        third_(size + 3),
+        third_(size + 3, 0),
         offset_(misaligned ? 1 : 0) {
     std::mt19937 random(7);
-    for (unsigned char& byte : first_)
-      byte = static_cast<unsigned char>(random());
+    for (std::size_t i = 0; i < size + 3; ++i) {
+      first_.data()[i] = static_cast<unsigned char>(random());
+    }
     for (std::size_t i = 0; i < size; ++i) third()[i] = first()[i];
   }
   const unsigned char* first() const { return first_.data() + offset_; }
@@ -351,7 +385,7 @@ class MaskBuffers {
   unsigned char* third() { return third_.data() + 3 * offset_; }
 
  private:
-  std::vector<unsigned char> first_, second_, third_;
+  LineAlignedBytes first_, second_, third_;
   std::size_t offset_;
 };
 
@@ -390,6 +424,25 @@ void BM_MaskAndCompareCold(
                           static_cast<std::int64_t>(size));
 }
 
+// A mask-and-compare slot after Memory::InstallFastest(size), warm or cold,
+// put back afterwards. The label names the routine chosen.
+void BM_MaskAndCompareInstalled(benchmark::State& state, bool cold,
+                                bool noFpu) {
+  const SlotsKept slots;
+  KelvoBaseLib::Memory::InstallFastest(
+      static_cast<std::uint32_t>(state.range(0)));
+  const KelvoBaseLib::Memory::MaskAndCompareRoutine routine =
+      noFpu ? KelvoBaseLib::Memory::MaskAndCompareNoFpu
+            : KelvoBaseLib::Memory::MaskAndCompare;
+  const auto* row = KelvoBaseLib::memory_internal::FindRow(routine);
+  state.SetLabel(row != nullptr ? row->name : "another routine");
+  if (cold) {
+    BM_MaskAndCompareCold(state, routine);
+  } else {
+    BM_MaskAndCompare(state, false, routine);
+  }
+}
+
 void BM_Memcmp(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const MaskBuffers buffers(size);
@@ -414,6 +467,13 @@ const std::int64_t kCopySizes[] = {64,      256,      1024,     4096,
 // cold, decide the default's prefetch.
 const std::int64_t kMaskSizes[] = {48,        4 << 10, 16 << 10, 64 << 10,
                                    256 << 10, 1 << 20, 4 << 20,  8 << 20};
+// The sizes at which the slots after InstallFastest are measured.
+const std::int64_t kInstalledSizes[] = {4 << 10, 64 << 10, 1 << 20, 8 << 20};
+
+bool IsInstalledSize(std::int64_t size) {
+  return std::find(std::begin(kInstalledSizes), std::end(kInstalledSizes),
+                   size) != std::end(kInstalledSizes);
+}
 
 bool RegisterAll() {
   for (bool cold : {false, true}) {
@@ -427,9 +487,13 @@ bool RegisterAll() {
             ->UseRealTime();
       };
       add("Memory::Copy", &BM_Copy<ViaSlot>);
+      if (IsInstalledSize(size)) add("InstalledFastest", &BM_CopyInstalled);
       for (const auto& row : KelvoBaseLib::memory_internal::CopyRoutines()) {
-        if (row.offer == KelvoBaseLib::memory_internal::Offer::kDefault) {
-          continue;  // memcpy, measured as itself
+        // The default is memcpy, measured as itself; by its address only
+        // where the installed slot is judged against every routine.
+        if (row.offer == KelvoBaseLib::memory_internal::Offer::kDefault &&
+            !IsInstalledSize(size)) {
+          continue;
         }
         benchmark::RegisterBenchmark(
             ("Copy/" + temperature + "/" + row.name).c_str(), &BM_CopyRow, cold,
@@ -470,6 +534,20 @@ bool RegisterAll() {
     for (const auto& row :
          KelvoBaseLib::memory_internal::MaskAndCompareRoutines()) {
       if (row.available()) addCold(row.name, row.routine);
+    }
+  }
+  // The slots after InstallFastest, warm and cold.
+  for (bool cold : {false, true}) {
+    for (bool noFpu : {false, true}) {
+      for (std::int64_t size : kInstalledSizes) {
+        auto* benchmark = benchmark::RegisterBenchmark(
+            ("MaskAndCompare/" + std::string(cold ? "cold/" : "") +
+             (noFpu ? "InstalledFastestNoFpu" : "InstalledFastest"))
+                .c_str(),
+            &BM_MaskAndCompareInstalled, cold, noFpu);
+        benchmark->Arg(size);
+        if (cold) benchmark->UseRealTime();
+      }
     }
   }
   for (bool misaligned : {false, true}) {

@@ -118,6 +118,15 @@ for depth in (1, 100, 10000):
                     "BM_CheckedQueue<ListOps>/%d" % depth,
                     "BM_CheckedQueue<DequeOps>/%d" % depth, "std::deque<void*>",
                     target=1.0, wording="at least 1.0x the throughput"))
+# The checked queue in other shapes a caller writes (bench_list.cpp).
+for shape, what in (("kEscaped", "pushed and popped by a function not inlined"),
+                    ("kSelfPushed", "its own address pushed into it"),
+                    ("kCapacityEdge", "filled to its first capacity"),
+                    ("kPoppedUsed", "every popped pointer used")):
+    ROWS.append(Row("ListVoidPtr", "PushBack + PopFront, Result tested, %s" % what,
+                    "BM_CallerShape<ListOps, Shape::%s>" % shape,
+                    "BM_CallerShape<DequeOps, Shape::%s>" % shape, "std::deque<void*>",
+                    target=1.0, wording="at least 1.0x the throughput"))
 for count in (1000, 10000, 100000):
     ROWS.append(Row("ListVoidPtr", "fill with %d items" % count, "BM_Fill<ListOps>/%d" % count,
                     "BM_Fill<DequeOps>/%d" % count, "std::deque<void*>"))
@@ -249,6 +258,20 @@ for frames, size, threads in ((100000, 4096, 1), (100000, 4096, 4), (4000, 1 << 
                     "std::mutex + std::deque + std::counting_semaphore, memcpy, memcmp",
                     kind=FRAMES, target=1.0, wording="at least as many frames per second"))
 
+# The stream as a program of the kit writes it (public headers only, one
+# Memory::InstallFastest(frame size) at its start) beside the standard
+# library's. At 1 MiB the masked check reads three regions where memcmp
+# reads two: within 5%.
+for frames, size, threads in ((100000, 4096, 1), (100000, 4096, 4), (4000, 1 << 20, 2)):
+    small = size == 4096
+    ROWS.append(Row("Pipeline", "as a kit program writes it, %s frames, %d+%d threads" %
+                    (size_label(size), threads, threads),
+                    PIPELINE % ("Kit", frames, size, threads, threads),
+                    PIPELINE % ("Std", frames, size, threads, threads),
+                    "std::mutex + std::deque + std::counting_semaphore, memcpy, memcmp",
+                    kind=FRAMES, target=1.0 if small else 0.95,
+                    wording="at least as many frames per second" if small else "within 5%"))
+
 # ---------------------------------------------------------------------------
 # Against the bounds: the best a user could write for the same work on this
 # machine, measured in the same run. A row's fraction is our speed over the
@@ -310,6 +333,37 @@ for depth in (1, 100, 10000):
         "ListVoidPtr", "PushBack + PopFront, Result tested, %d held" % depth,
         "BM_CheckedQueue<ListOps>/%d" % depth, ["BM_CheckedQueue<RingOps>/%d" % depth],
         "a power-of-two pointer ring written in bench/"))
+
+# The slots after Memory::InstallFastest(size) against the fastest routine
+# of the table measured at that size in the same run: the choice is right
+# when the slot is within 5% of it. The no-FPU mask-and-compare slot is
+# judged among the FPU-free routines (the default); the library has no
+# FPU-free copy, so CopyNoFpu keeps its routine and has no row.
+INSTALLED_SIZES = [4 << 10, 64 << 10, 1 << 20, 8 << 20]
+COPY_TABLE = ["DefaultCopy", "MemorySSE::Copy0"]
+MASK_TABLE = ["DefaultMaskAndCompare"] + MASK_ROUTINES
+FASTEST_ROWS = []
+for temperature in ("warm", "cold"):
+    for size in INSTALLED_SIZES:
+        label = "%s %s" % (size_label(size), temperature)
+        FASTEST_ROWS.append(BoundRow(
+            "Memory", "Memory::Copy after InstallFastest, %s" % label,
+            copy_name(temperature, "InstalledFastest", size),
+            [copy_name(temperature, name, size) for name in COPY_TABLE],
+            "the fastest copy of the table", kind=THROUGHPUT, target=0.95,
+            wording="at least 0.95 of it"))
+        prefix = "MaskAndCompare/" if temperature == "warm" else "MaskAndCompare/cold/"
+        suffix = "" if temperature == "warm" else "/real_time"
+        for slot, peers, peer_label in (
+                ("InstalledFastest", MASK_TABLE, "the fastest mask-and-compare of the table"),
+                ("InstalledFastestNoFpu", ["DefaultMaskAndCompare"],
+                 "the fastest FPU-free mask-and-compare of the table")):
+            FASTEST_ROWS.append(BoundRow(
+                "Memory", "Memory::MaskAndCompare%s after InstallFastest, %s" %
+                ("NoFpu" if slot.endswith("NoFpu") else "", label),
+                "%s%s/%d%s" % (prefix, slot, size, suffix),
+                ["%s%s/%d%s" % (prefix, name, size, suffix) for name in peers],
+                peer_label, kind=THROUGHPUT, target=0.95, wording="at least 0.95 of it"))
 
 # Memory::Copy as installed is to be no slower than 0.97x memcpy at any size:
 # one row with the lowest ratio over every size, warm and cold.
@@ -453,9 +507,12 @@ def comparison_rows(medians):
     return lines
 
 
-def bound_rows(medians):
+def bound_rows(medians, rows=None, labelled=False):
+    """The rows of `rows` (BOUND_ROWS by default) against the fastest of
+    their bounds; with `labelled`, a row whose benchmark carries a label (the
+    routine a slot was given) names it after the measurement."""
     lines = []
-    for row in BOUND_ROWS:
+    for row in BOUND_ROWS if rows is None else rows:
         ours = medians.get(row.ours)
         bounds = [medians[name] for name in row.peer if name in medians]
         target = ("%.2f (%s)" % (row.target, row.wording)) if row.target is not None else ""
@@ -468,8 +525,9 @@ def bound_rows(medians):
                                                    row.kind))
         bound_value = value(best, row.kind)
         measured = ratio(ours_value, bound_value, row.kind)
+        what = row.what + (" (%s)" % ours["label"] if labelled and ours.get("label") else "")
         lines.append("| %s | %s | %s | %s | %s | %s | %s | %s |" %
-                     (row.family, row.what, row.peer_label, show_value(ours_value, row.kind),
+                     (row.family, what, row.peer_label, show_value(ours_value, row.kind),
                       show_value(bound_value, row.kind), show_ratio(measured), target,
                       verdict(measured, row.target)))
     return lines
@@ -641,6 +699,19 @@ def main():
         "|---|---|---|---|---|---|---|---|",
     ]
     lines += bound_rows(medians)
+    lines += [
+        "",
+        "## The routines InstallFastest chose",
+        "",
+        "Each slot after `Memory::InstallFastest(size)`, called by the benchmark",
+        "before it measures, beside every routine of the library's table at that",
+        "size in the same run (the slot's routine in parentheses): a fraction of",
+        "0.95 or more says the choice was right.",
+        "",
+        "| family | measurement | bound | ours | bound's | fraction | target | |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    lines += bound_rows(medians, FASTEST_ROWS, labelled=True)
     lines += [
         "",
         "## Copy throughput by size",

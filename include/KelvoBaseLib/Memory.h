@@ -22,6 +22,13 @@
 // faster. While the library loads on a processor with SSE2 it registers its
 // streaming copy itself, so Copy may then hold that one.
 //
+// A streaming program calls InstallFastest once at start-up, with its frame
+// (or block) size, before it starts its threads:
+//   KelvoBaseLib::Memory::InstallFastest(frameSize);
+// Every slot then holds the library's fastest routine for blocks of that size
+// on this processor, the no-FPU slots the fastest of those that keep to
+// general-purpose registers.
+//
 // Thread safety: nothing here locks. Calling through a slot is safe from any
 // number of threads while no registration or direct store into a slot runs.
 // Registrations must not run concurrently with each other or with calls
@@ -70,6 +77,72 @@ KELVOBASELIB_API void RegisterCopy(CopyRoutine routine, bool usesFpu,
                                    const char* name);
 KELVOBASELIB_API void RegisterMaskAndCompare(MaskAndCompareRoutine routine,
                                              bool usesFpu, const char* name);
+
+// One copy routine of the library, as GetCopyRoutine describes it.
+struct CopyRoutineInfo {
+  // The routine's name ("DefaultCopy", "MemorySSE::Copy0", ...); null past
+  // the last routine.
+  const char* name;
+  // The routine itself; null past the last routine.
+  CopyRoutine routine;
+  // True when the routine uses floating-point or SIMD registers: it never
+  // enters CopyNoFpu by InstallFastest.
+  bool usesFpu;
+  // True when this processor (and its operating system) runs the routine.
+  bool available;
+};
+
+// One mask-and-compare routine of the library, as GetMaskAndCompareRoutine
+// describes it.
+struct MaskAndCompareRoutineInfo {
+  // The routine's name ("DefaultMaskAndCompare", "MaskAndCompareAvx2", ...);
+  // null past the last routine.
+  const char* name;
+  // The routine itself; null past the last routine.
+  MaskAndCompareRoutine routine;
+  // True when the routine uses floating-point or SIMD registers: it never
+  // enters MaskAndCompareNoFpu by InstallFastest.
+  bool usesFpu;
+  // True when this processor (and its operating system) runs the routine.
+  bool available;
+};
+
+// The library's routines, read-only: what this build of the library holds,
+// including the routines this processor does not run (available false).
+// Index 0 is the default that the slots start with; the list is the same
+// for the whole process.
+
+// Returns how many copy routines this build holds; at least 1.
+KELVOBASELIB_API std::uint32_t CopyRoutineCount();
+// Returns the copy routine at `index`, or a description of null name and
+// null routine when `index` is not below CopyRoutineCount().
+KELVOBASELIB_API CopyRoutineInfo GetCopyRoutine(std::uint32_t index);
+// Returns how many mask-and-compare routines this build holds; at least 1.
+KELVOBASELIB_API std::uint32_t MaskAndCompareRoutineCount();
+// Returns the mask-and-compare routine at `index`, or a description of null
+// name and null routine when `index` is not below
+// MaskAndCompareRoutineCount().
+KELVOBASELIB_API MaskAndCompareRoutineInfo
+GetMaskAndCompareRoutine(std::uint32_t index);
+
+// Times every routine of the library that this processor runs at blocks of
+// `blockSize` bytes, the way a stream uses them: copies from one source
+// block into destination blocks taken in turn from a pool of frames, and
+// mask-and-compares of those frames against the source with an all-ones
+// mask. Each routine runs several interleaved passes and counts with its
+// shortest. Then stores the fastest copy into Copy and the fastest
+// mask-and-compare into MaskAndCompare, and the fastest of those registered
+// as using no floating-point or SIMD registers into CopyNoFpu and
+// MaskAndCompareNoFpu (a no-FPU slot for which the library has no such
+// routine keeps what it holds). The slots are replaced whatever they held;
+// the stores are direct ones, so the registrations' best times stay as they
+// are. A `blockSize` of 0, or storage that cannot be obtained, leaves every
+// slot as it is. Reports nothing. The registrations' threading rule holds:
+// call it at start-up, before other threads use the slots. It costs, for the
+// time of the call, a pool of two to eight blocks (eight of 4 MiB or less,
+// as many as fit into 32 MiB, two of a larger block) and two blocks more,
+// and some milliseconds, growing with `blockSize`.
+KELVOBASELIB_API void InstallFastest(std::uint32_t blockSize);
 
 }  // namespace Memory
 }  // namespace KelvoBaseLib

@@ -84,6 +84,32 @@ using CopyRowCheck = bool (*)(const CopyRow& row);
 bool RowAvailable(const CopyRow& row);
 void RegisterAtStartUp(CopyRowCheck available, CopyMeasure measure);
 
+// Memory::InstallFastest's measurements: each of `count` routines timed at
+// blocks of `blockSize` bytes as a stream uses them, the shortest of several
+// interleaved passes, into `times` (kMeasurementFailed for a mask-and-compare
+// that found equal regions unequal). False, with nothing timed, when the
+// storage cannot be obtained.
+using CopyBlockMeasure = bool (*)(std::uint32_t blockSize,
+                                  const CopyRoutine* routines,
+                                  std::uint32_t* times, std::size_t count);
+using MaskAndCompareBlockMeasure =
+    bool (*)(std::uint32_t blockSize, const MaskAndCompareRoutine* routines,
+             std::uint32_t* times, std::size_t count);
+bool MeasureCopiesAt(std::uint32_t blockSize, const CopyRoutine* routines,
+                     std::uint32_t* times, std::size_t count);
+bool MeasureMaskAndComparesAt(std::uint32_t blockSize,
+                              const MaskAndCompareRoutine* routines,
+                              std::uint32_t* times, std::size_t count);
+
+// Memory::InstallFastest with the measurements passed in: the public
+// function passes MeasureCopiesAt and MeasureMaskAndComparesAt. Measures
+// the rows of each table that this processor runs, in table order, and
+// stores the fastest (the first on a tie) into the general slot and the
+// fastest with usesFpu false into the no-FPU slot; an operation whose
+// measurement fails, or whose no-FPU slot has no candidate, keeps its slots.
+void InstallFastestMeasuredBy(std::uint32_t blockSize, CopyBlockMeasure copies,
+                              MaskAndCompareBlockMeasure maskAndCompares);
+
 // For tests: every slot back to its default, every best time back to 0.
 void ResetForTesting();
 

@@ -5,6 +5,8 @@
 
 #include "memory/RoutineTable.h"
 
+#include <cstdint>
+
 #include "memory/MaskAndCompareSimd.h"
 #include "memory/MemoryInternal.h"
 #include "memory/MemorySSE.h"
@@ -52,6 +54,11 @@ constexpr MaskAndCompareRow kMaskAndCompareRows[] = {
 #endif
 };
 
+static_assert(sizeof kCopyRows / sizeof kCopyRows[0] <= kMostRoutines &&
+                  sizeof kMaskAndCompareRows / sizeof kMaskAndCompareRows[0] <=
+                      kMostRoutines,
+              "kMostRoutines holds every row");
+
 template <typename Routine, std::size_t kCount>
 RoutineTable<Routine> Table(const RoutineRow<Routine> (&rows)[kCount]) {
   return {rows, kCount};
@@ -82,4 +89,39 @@ const MaskAndCompareRow* FindRow(Memory::MaskAndCompareRoutine routine) {
 }
 
 }  // namespace memory_internal
+
+// The public view of the tables.
+namespace Memory {
+
+namespace {
+
+template <typename Info, typename Routine>
+Info Describe(memory_internal::RoutineTable<Routine> table,
+              std::uint32_t index) {
+  if (index >= table.count) return Info{nullptr, nullptr, false, false};
+  const memory_internal::RoutineRow<Routine>& row = table.first[index];
+  return Info{row.name, row.routine, row.usesFpu, row.available()};
+}
+
+}  // namespace
+
+std::uint32_t CopyRoutineCount() {
+  return static_cast<std::uint32_t>(memory_internal::CopyRoutines().count);
+}
+
+CopyRoutineInfo GetCopyRoutine(std::uint32_t index) {
+  return Describe<CopyRoutineInfo>(memory_internal::CopyRoutines(), index);
+}
+
+std::uint32_t MaskAndCompareRoutineCount() {
+  return static_cast<std::uint32_t>(
+      memory_internal::MaskAndCompareRoutines().count);
+}
+
+MaskAndCompareRoutineInfo GetMaskAndCompareRoutine(std::uint32_t index) {
+  return Describe<MaskAndCompareRoutineInfo>(
+      memory_internal::MaskAndCompareRoutines(), index);
+}
+
+}  // namespace Memory
 }  // namespace KelvoBaseLib

@@ -52,6 +52,10 @@ struct RoutineTable {
   const RoutineRow<Routine>* end() const { return first + count; }
 };
 
+// The most rows a table holds (InstallFastest keeps its candidates in
+// arrays of this size).
+constexpr std::size_t kMostRoutines = 8;
+
 using CopyRow = RoutineRow<Memory::CopyRoutine>;
 using MaskAndCompareRow = RoutineRow<Memory::MaskAndCompareRoutine>;
 

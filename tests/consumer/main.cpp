@@ -4,6 +4,7 @@
 
 #include <KelvoBaseLib/KelvoBaseLib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -50,6 +51,31 @@ int main() {
   }
   Check(gate.try_lock(), "gate free after the scopes");
   gate.unlock();
+
+  // A streaming program's start-up: the slots then hold routines of the
+  // library's own list, the no-FPU check one that keeps to general
+  // registers, and they still compare right.
+  namespace Memory = KelvoBaseLib::Memory;
+  Memory::InstallFastest(4096);
+  bool listed = false;
+  bool generalOnly = false;
+  for (std::uint32_t i = 0; i < Memory::MaskAndCompareRoutineCount(); ++i) {
+    const Memory::MaskAndCompareRoutineInfo info =
+        Memory::GetMaskAndCompareRoutine(i);
+    listed =
+        listed || (info.routine == Memory::MaskAndCompare && info.available);
+    generalOnly = generalOnly || (info.routine == Memory::MaskAndCompareNoFpu &&
+                                  !info.usesFpu);
+  }
+  Check(listed, "InstallFastest's mask-and-compare is one of the library's");
+  Check(generalOnly, "the no-FPU mask-and-compare uses no FPU registers");
+  unsigned char frame[4096], ones[4096];
+  std::memset(frame, 0x5A, sizeof frame);
+  std::memset(ones, 0xFF, sizeof ones);
+  unsigned char copy[4096];
+  Memory::Copy(copy, frame, sizeof frame);
+  Check(Memory::MaskAndCompare(copy, ones, frame, sizeof frame),
+        "the installed routines copy and compare");
 
   if (failures == 0) std::printf("consumer: ok (%s)\n", printed.str().c_str());
   return failures == 0 ? 0 : 1;

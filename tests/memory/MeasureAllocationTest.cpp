@@ -135,5 +135,34 @@ TEST_F(FailedRegistrationTest, StartUpWithRefusedStorage) {
   EXPECT_NE(memory_internal::BestCopyTime, kMeasurementFailed);
 }
 
+// InstallFastest with the real measurements: each operation's one
+// allocation refused in turn (the copies' first, the mask-and-compares'
+// second) leaves that operation's slots as they were and the other's
+// chosen; nothing stays allocated.
+TEST_F(FailedRegistrationTest, InstallFastestWithRefusedStorage) {
+  struct RefusedCase {
+    std::size_t refused;
+    bool copyKept;
+    bool maskAndCompareKept;
+  };
+  for (const RefusedCase& c :
+       {RefusedCase{1, true, false}, RefusedCase{2, false, true},
+        RefusedCase{0, false, false}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "allocation " << c.refused << " refused");
+    Memory::Copy = &CountingCopy;
+    Memory::MaskAndCompare = &CountingMaskAndCompare;
+    {
+      AllocationProbe probe(c.refused);
+      Memory::InstallFastest(4096);
+      EXPECT_EQ(probe.Attempts(), 2u);
+      EXPECT_EQ(probe.Outstanding(), 0);
+    }
+    EXPECT_EQ(Memory::Copy == &CountingCopy, c.copyKept);
+    EXPECT_EQ(Memory::MaskAndCompare == &CountingMaskAndCompare,
+              c.maskAndCompareKept);
+  }
+}
+
 }  // namespace
 }  // namespace KelvoBaseLib

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,6 +49,59 @@ std::string RowTestName(const testing::TestParamInfo<Row>& info) {
   }
   return name;
 }
+
+// Routines that only need distinct addresses; each body differs so that no
+// identical-code folding can merge them.
+inline volatile int gLastFake = 0;
+
+template <int N>
+void* FakeCopy(void* destination, const void*, std::uint32_t) {
+  gLastFake = N;
+  return destination;
+}
+
+template <int N>
+bool FakeMaskAndCompare(const void*, const void*, const void*, std::uint32_t) {
+  gLastFake = N;
+  return true;
+}
+
+// Fakes in every slot and best times of 11 to 14: a state no registration
+// or choice starts from, so that "left as it was" shows.
+inline void StoreFakesEverywhere() {
+  Memory::Copy = &FakeCopy<1>;
+  Memory::CopyNoFpu = &FakeCopy<2>;
+  Memory::MaskAndCompare = &FakeMaskAndCompare<3>;
+  Memory::MaskAndCompareNoFpu = &FakeMaskAndCompare<4>;
+  memory_internal::BestCopyTime = 11;
+  memory_internal::BestCopyNoFpuTime = 12;
+  memory_internal::BestMaskAndCompareTime = 13;
+  memory_internal::BestMaskAndCompareNoFpuTime = 14;
+}
+
+inline void ExpectBestTimesStored() {
+  EXPECT_EQ(memory_internal::BestCopyTime, 11u);
+  EXPECT_EQ(memory_internal::BestCopyNoFpuTime, 12u);
+  EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 13u);
+  EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 14u);
+}
+
+// Every slot and best time as StoreFakesEverywhere left them.
+inline void ExpectFakesEverywhere() {
+  EXPECT_EQ(Memory::Copy, &FakeCopy<1>);
+  EXPECT_EQ(Memory::CopyNoFpu, &FakeCopy<2>);
+  EXPECT_EQ(Memory::MaskAndCompare, &FakeMaskAndCompare<3>);
+  EXPECT_EQ(Memory::MaskAndCompareNoFpu, &FakeMaskAndCompare<4>);
+  ExpectBestTimesStored();
+}
+
+// Names of typed tests over operations that say their own (Name()).
+struct OperationNames {
+  template <typename Operation>
+  static std::string GetName(int) {
+    return Operation::Name();
+  }
+};
 
 // Row checks for the load-time registration: every row runs, or none.
 inline bool EveryRowRuns(const memory_internal::CopyRow&) { return true; }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "MemorySlotsFixture.h"
@@ -18,22 +17,6 @@ namespace {
 using Memory::CopyRoutine;
 using Memory::MaskAndCompareRoutine;
 using memory_internal::kMeasurementFailed;
-
-// Candidates that only need distinct addresses; each body differs so that
-// no identical-code folding can merge them.
-volatile int gLastCandidate = 0;
-
-template <int N>
-void* FakeCopy(void* destination, const void*, std::uint32_t) {
-  gLastCandidate = N;
-  return destination;
-}
-
-template <int N>
-bool FakeMaskAndCompare(const void*, const void*, const void*, std::uint32_t) {
-  gLastCandidate = N;
-  return true;
-}
 
 // Hands out scripted times in order and records what was measured.
 template <typename Routine>
@@ -71,6 +54,7 @@ enum Id { kNone, kDefault, kA, kB, kC };
 // One operation's slots, best times and registration.
 struct CopyOperation {
   using Routine = CopyRoutine;
+  static std::string Name() { return "Copy"; }
   static Routine& General() { return Memory::Copy; }
   static Routine& NoFpu() { return Memory::CopyNoFpu; }
   static std::uint32_t& BestGeneral() { return memory_internal::BestCopyTime; }
@@ -100,6 +84,7 @@ struct CopyOperation {
 
 struct MaskAndCompareOperation {
   using Routine = MaskAndCompareRoutine;
+  static std::string Name() { return "MaskAndCompare"; }
   static Routine& General() { return Memory::MaskAndCompare; }
   static Routine& NoFpu() { return Memory::MaskAndCompareNoFpu; }
   static std::uint32_t& BestGeneral() {
@@ -277,14 +262,6 @@ class RegistrationTest : public MemorySlotsFixture {};
 
 using Operations = testing::Types<CopyOperation, MaskAndCompareOperation>;
 
-struct OperationNames {
-  template <typename Operation>
-  static std::string GetName(int) {
-    return std::is_same<Operation, CopyOperation>::value ? "Copy"
-                                                         : "MaskAndCompare";
-  }
-};
-
 TYPED_TEST_SUITE(RegistrationTest, Operations, OperationNames);
 
 TYPED_TEST(RegistrationTest, DecisionTable) {
@@ -366,25 +343,11 @@ TEST_F(StartUpRegistrationTest, WhereNoRowRunsEverySlotStaysAsItWas) {
   for (const memory_internal::CopyRowCheck answer : answers) {
     SCOPED_TRACE(testing::Message()
                  << "every row runs: " << (answer == &EveryRowRuns));
-    Memory::Copy = &FakeCopy<1>;
-    Memory::CopyNoFpu = &FakeCopy<2>;
-    Memory::MaskAndCompare = &FakeMaskAndCompare<3>;
-    Memory::MaskAndCompareNoFpu = &FakeMaskAndCompare<4>;
-    memory_internal::BestCopyTime = 11;
-    memory_internal::BestCopyNoFpuTime = 12;
-    memory_internal::BestMaskAndCompareTime = 13;
-    memory_internal::BestMaskAndCompareNoFpuTime = 14;
+    StoreFakesEverywhere();
     Script<CopyRoutine>::Reset({});
     memory_internal::RegisterAtStartUp(answer, &Script<CopyRoutine>::Measure);
     EXPECT_TRUE(Script<CopyRoutine>::measured.empty());
-    EXPECT_EQ(Memory::Copy, &FakeCopy<1>);
-    EXPECT_EQ(Memory::CopyNoFpu, &FakeCopy<2>);
-    EXPECT_EQ(Memory::MaskAndCompare, &FakeMaskAndCompare<3>);
-    EXPECT_EQ(Memory::MaskAndCompareNoFpu, &FakeMaskAndCompare<4>);
-    EXPECT_EQ(memory_internal::BestCopyTime, 11u);
-    EXPECT_EQ(memory_internal::BestCopyNoFpuTime, 12u);
-    EXPECT_EQ(memory_internal::BestMaskAndCompareTime, 13u);
-    EXPECT_EQ(memory_internal::BestMaskAndCompareNoFpuTime, 14u);
+    ExpectFakesEverywhere();
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// kelvo memory: which routine holds each memory slot after load and the
-// tool's own registrations, and the copy throughput of Memory::Copy, every
-// other copy routine of the library's table and memcpy by size.
+// kelvo memory: the library's memory routines, which one holds each slot
+// after load and after Memory::InstallFastest, and the copy throughput of
+// Memory::Copy, every other copy routine of the library and memcpy by size.
 
 #include <KelvoBaseLib/Memory.h>
 
@@ -16,17 +16,16 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "MemoryRoutines.h"
-#include "memory/RoutineTable.h"
 
 namespace kelvo {
 
 namespace {
 
 namespace Memory = KelvoBaseLib::Memory;
-namespace internal = KelvoBaseLib::memory_internal;
 
 constexpr std::uint32_t kSmallestSize = 64;
 constexpr std::uint32_t kLargestSize = 64u << 20;
+constexpr std::uint32_t kDefaultBlockSize = 4096;
 constexpr int kRuns = 5;
 // Each run copies at least this much, so that small sizes are timed over
 // many calls and the clock's resolution does not matter.
@@ -68,10 +67,27 @@ void FormatSize(std::uint32_t size, char* text, std::size_t capacity) {
   }
 }
 
-void PrintSlots(int registered) {
-  std::printf(
-      "Memory routines after load and %d registration%s of this tool:\n",
-      registered, registered == 1 ? "" : "s");
+void PrintRoutine(const char* name, bool usesFpu, bool available) {
+  std::printf("  %-24s %-26s %s\n", name,
+              usesFpu ? "FPU or SIMD registers" : "general registers only",
+              available ? "runs here" : "not on this processor");
+}
+
+void PrintRoutines() {
+  std::printf("The library's memory routines:\n");
+  for (std::uint32_t index = 0; index < Memory::CopyRoutineCount(); ++index) {
+    const Memory::CopyRoutineInfo info = Memory::GetCopyRoutine(index);
+    PrintRoutine(info.name, info.usesFpu, info.available);
+  }
+  for (std::uint32_t index = 0; index < Memory::MaskAndCompareRoutineCount();
+       ++index) {
+    const Memory::MaskAndCompareRoutineInfo info =
+        Memory::GetMaskAndCompareRoutine(index);
+    PrintRoutine(info.name, info.usesFpu, info.available);
+  }
+}
+
+void PrintSlotRoutines() {
   std::printf("  Memory::Copy                 %s\n",
               CopyRoutineName(Memory::Copy));
   std::printf("  Memory::CopyNoFpu            %s\n",
@@ -80,6 +96,11 @@ void PrintSlots(int registered) {
               MaskAndCompareRoutineName(Memory::MaskAndCompare));
   std::printf("  Memory::MaskAndCompareNoFpu  %s\n",
               MaskAndCompareRoutineName(Memory::MaskAndCompareNoFpu));
+}
+
+void PrintSlotsAfterLoad() {
+  std::printf("\nMemory routines after load:\n");
+  PrintSlotRoutines();
   const std::uint32_t bestTime = CopyBestTime();
   if (bestTime != 0) {
     std::printf(
@@ -94,14 +115,22 @@ void PrintSlots(int registered) {
 
 int RunMemory(const Command& command, const Arguments& arguments) {
   std::uint32_t largest = kLargestSize;
+  std::uint32_t blockSize = kDefaultBlockSize;
   bool help = false;
-  const int status = ParseNumberOptions(
-      command, arguments,
-      {{"--max-size", kSmallestSize, kLargestSize, &largest}}, &help);
+  const int status =
+      ParseNumberOptions(command, arguments,
+                         {{"--max-size", kSmallestSize, kLargestSize, &largest},
+                          {"--block-size", 1, kLargestSize, &blockSize}},
+                         &help);
   if (status != kExitOk) return status;
   if (help) return PrintHelp(command);
 
-  PrintSlots(RegisterCallerRoutines());
+  PrintRoutines();
+  PrintSlotsAfterLoad();
+  Memory::InstallFastest(blockSize);
+  std::printf("\nAfter Memory::InstallFastest(%u):\n",
+              static_cast<unsigned>(blockSize));
+  PrintSlotRoutines();
 
   AlignedBuffer source;
   AlignedBuffer destination;
@@ -110,20 +139,23 @@ int RunMemory(const Command& command, const Arguments& arguments) {
                  static_cast<unsigned>(largest));
     return kExitFailure;
   }
-  // Every copy routine of the table beside the default, which is memcpy:
-  // those this processor runs are measured, the others shown as "-".
-  std::vector<const internal::CopyRow*> others;
-  for (const internal::CopyRow& row : internal::CopyRoutines()) {
-    if (row.offer != internal::Offer::kDefault) others.push_back(&row);
+  // Every copy routine of the library beside the default (the first, which
+  // is memcpy): those this processor runs are measured, the others shown as
+  // "-".
+  std::vector<Memory::CopyRoutineInfo> others;
+  for (std::uint32_t index = 1; index < Memory::CopyRoutineCount(); ++index) {
+    others.push_back(Memory::GetCopyRoutine(index));
   }
   std::printf(
       "\nCopy throughput in GB/s (10^9 bytes per second), the best of %d runs "
       "over\n"
       "the same buffers; sizes beyond the caches measure the memory itself.\n"
-      "Memory::Copy is called through its slot.\n\n",
+      "Memory::Copy is called through its slot, as InstallFastest left it.\n\n",
       kRuns);
   std::printf("%10s  %12s", "size", "Memory::Copy");
-  for (const internal::CopyRow* row : others) std::printf("  %16s", row->name);
+  for (const Memory::CopyRoutineInfo& other : others) {
+    std::printf("  %16s", other.name);
+  }
   std::printf("  %8s\n", "memcpy");
   for (std::uint64_t size = kSmallestSize; size <= largest; size *= 4) {
     const std::uint32_t count = static_cast<std::uint32_t>(size);
@@ -132,10 +164,10 @@ int RunMemory(const Command& command, const Arguments& arguments) {
     const double slot =
         Throughput(Memory::Copy, destination.Data(), source.Data(), count);
     std::printf("%10s  %12.2f", sizeText, slot / 1e9);
-    for (const internal::CopyRow* row : others) {
-      if (row->available()) {
+    for (const Memory::CopyRoutineInfo& other : others) {
+      if (other.available) {
         const double rate =
-            Throughput(row->routine, destination.Data(), source.Data(), count);
+            Throughput(other.routine, destination.Data(), source.Data(), count);
         std::printf("  %16.2f", rate / 1e9);
       } else {
         std::printf("  %16s", "-");
@@ -153,19 +185,24 @@ int RunMemory(const Command& command, const Arguments& arguments) {
 
 const Command kMemoryCommand = {
     "memory", "show the memory routines and their copy throughput",
-    "kelvo memory [--max-size BYTES]",
-    "Names the routine that each of the four memory slots holds after the\n"
-    "library's load-time registration (Memory::Copy holds the streaming copy\n"
-    "when it measured faster than the default copy while the library loaded)\n"
-    "and the tool's registration of the library's SIMD mask-and-compare\n"
-    "routines, then measures the copy throughput of Memory::Copy, the\n"
+    "kelvo memory [--max-size BYTES] [--block-size BYTES]",
+    "Lists the library's memory routines (whether each uses FPU or SIMD\n"
+    "registers and runs on this processor) and names the routine that each\n"
+    "of the four memory slots holds after the library's load-time\n"
+    "registration (Memory::Copy holds the streaming copy when it measured\n"
+    "faster than the default copy while the library loaded) and after\n"
+    "Memory::InstallFastest at the block size, as a streaming program calls\n"
+    "it at its start; then measures the copy throughput of Memory::Copy, the\n"
     "library's other copy routines and memcpy at sizes from 64 B, growing\n"
     "fourfold.\n"
     "\n"
     "options:\n"
-    "  --max-size BYTES  the largest size measured, 64 to 67108864 (64 MiB,\n"
-    "                    the default); decimal, or hexadecimal after 0x\n"
-    "                    (0x10000 is 65536), given once at most\n",
+    "  --max-size BYTES    the largest size measured, 64 to 67108864 (64 MiB,\n"
+    "                      the default)\n"
+    "  --block-size BYTES  the block size given to Memory::InstallFastest, 1\n"
+    "                      to 67108864 (4096, the default)\n"
+    "numbers are decimal, or hexadecimal after 0x (0x10000 is 65536); each\n"
+    "option is given once at most\n",
     RunMemory};
 
 }  // namespace kelvo

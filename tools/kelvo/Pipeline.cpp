@@ -383,8 +383,8 @@ std::uint32_t BatchSize(const PipelineConfig& config, std::uint32_t frameSize,
 }  // namespace
 
 const char* PreparePipelineRoutines(std::uint32_t frameSize) {
-  RegisterCallerRoutines();
-  return ChooseMaskAndCompareFor(std::min(kCheckBlock, frameSize));
+  KelvoBaseLib::Memory::InstallFastest(frameSize);
+  return MaskAndCompareRoutineName(KelvoBaseLib::Memory::MaskAndCompare);
 }
 
 PipelineReport RunPipeline(const PipelineConfig& config) {

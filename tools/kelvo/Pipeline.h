@@ -88,10 +88,9 @@ struct PipelineReport {
 PipelineReport RunPipeline(const PipelineConfig& config);
 
 // What a program does at its start before it streams frames of `frameSize`
-// bytes: registers the library's routines for callers
-// (RegisterCallerRoutines) and picks the mask-and-compare for the check
-// blocks (ChooseMaskAndCompareFor). Returns the name of the routine chosen.
-// Call it before any stream runs.
+// bytes: Memory::InstallFastest(frameSize), which puts the library's fastest
+// routines for such frames into the slots. Returns the name of the
+// mask-and-compare chosen. Call it before any stream runs.
 const char* PreparePipelineRoutines(std::uint32_t frameSize);
 
 }  // namespace kelvo
