@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // StreamShape.h: what the benchmarks' streams share, so that they move the
 // same frames: the stamp at each frame's start, the four patterns after it
-// (xorshift32, as the kelvo tool fills its frames), the spare frames of a
-// pool and what a stream reports. The standard library only.
+// (the kelvo tool's, FramePattern.h), the spare frames of a pool and what a
+// stream reports. The standard library only.
 
 #ifndef KELVOBASELIB_BENCH_STREAMSHAPE_H_
 #define KELVOBASELIB_BENCH_STREAMSHAPE_H_
@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+
+#include "FramePattern.h"
 
 namespace stream_shape {
 
@@ -25,14 +27,9 @@ constexpr std::uint32_t kSpareFrames = 4;
 // Fills bytes kStampSize to `size` of each of the kPatternCount patterns.
 inline void FillPatterns(unsigned char* const (&patterns)[kPatternCount],
                          std::uint32_t size) {
-  std::uint32_t state = 0x9E3779B9u;
+  std::uint32_t state = kelvo::kPatternSeed;
   for (unsigned char* pattern : patterns) {
-    for (std::uint32_t i = kStampSize; i < size; ++i) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      pattern[i] = static_cast<unsigned char>(state);
-    }
+    kelvo::FillPattern(pattern, kStampSize, size, state);
   }
 }
 

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "AlignedBuffer.h"
+#include "FramePattern.h"
 #include "FramePool.h"
 #include "MemoryRoutines.h"
 #include "StreamParameters.h"
@@ -87,15 +88,10 @@ std::string Describe(const Result& result) {
 class Patterns {
  public:
   bool Make(std::uint32_t size) {
-    std::uint32_t state = 0x9E3779B9u;  // xorshift32: cheap, reproducible
+    std::uint32_t state = kPatternSeed;
     for (AlignedBuffer& pattern : expected_) {
       if (!pattern.Allocate(size, 0)) return false;
-      for (std::uint32_t i = kStampSize; i < size; ++i) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        pattern.Data()[i] = static_cast<unsigned char>(state);
-      }
+      FillPattern(pattern.Data(), kStampSize, size, state);
     }
     // The stamp is checked on its own; the first block's mask leaves it out
     // of the payload, the others see every byte.
