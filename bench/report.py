@@ -157,6 +157,16 @@ ROWS.append(Row("Event", "Set + Wait_ms(0), automatic reset", "BM_AutoResetEvent
 ROWS.append(Row("Semaphore", "Release + Wait_ms(0)", "BM_Semaphore_ReleaseWaitNow",
                 "BM_BinarySemaphore_ReleaseTryAcquire",
                 "std::binary_semaphore release + try_acquire"))
+# With a poll descriptor (Linux): every Set and take goes through the lock
+# and makes the descriptor follow, one write and one read of an eventfd.
+ROWS.append(Row("Event", "Set + Wait_ms(0), automatic reset, with a poll descriptor",
+                "BM_AutoResetEvent_SetWaitNow_Polled", "BM_Eventfd_WriteRead",
+                "an eventfd's write and read", target=within(1.5),
+                wording="within 1.5x"))
+ROWS.append(Row("Semaphore", "Release + Wait_ms(0), with a poll descriptor",
+                "BM_Semaphore_ReleaseWaitNow_Polled", "BM_Eventfd_WriteRead",
+                "an eventfd's write and read", target=within(1.5),
+                wording="within 1.5x"))
 
 # Beside a busy loop per processor (threads outnumber cores): ping-pong, and
 # how late timed waits that run out return, against sem_clockwait on the
