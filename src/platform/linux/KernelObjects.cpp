@@ -533,6 +533,25 @@ class ReadinessFollower {
   bool readable_;
 };
 
+// The unlocking swap of a pollable object, out of line so that the waits
+// of the others carry none of it: before each try, with the lock still
+// held, the descriptor follows the availability of the word that try would
+// store (P3). Returns the word stored; `word` becomes the one it replaced.
+template <typename Change>
+__attribute__((noinline)) std::uint64_t SwapUnlockingPollable(
+    KernelObject* object, std::uint64_t& word, std::uint64_t next,
+    Change change) {
+  ReadinessFollower readiness(object, word);
+  for (;;) {
+    readiness.Follow(next);
+    if (object->word.compare_exchange_weak(
+            word, next, std::memory_order_release, std::memory_order_relaxed)) {
+      return next;
+    }
+    next = Unlocked(change(word));
+  }
+}
+
 // Gives the lock back, applying `change` to the word in the same
 // compare-and-swap, and returns the word that the swap replaced. Release:
 // the queue and whatever the change publishes are visible to the next
@@ -551,16 +570,7 @@ std::uint64_t Unlock(KernelObject* object, std::uint64_t word, Change change) {
       next = Unlocked(change(word));
     }
   } else {
-    ReadinessFollower readiness(object, word);
-    for (;;) {
-      readiness.Follow(next);
-      if (object->word.compare_exchange_weak(word, next,
-                                             std::memory_order_release,
-                                             std::memory_order_relaxed)) {
-        break;
-      }
-      next = Unlocked(change(word));
-    }
+    next = SwapUnlockingPollable(object, word, next, change);
   }
   if (KELVOBASELIB_CHECKED) CheckUnlock(kind, queueEmpty, word, next);
   // Every sleeper of the word: lockers and signallers waiting for announced
