@@ -787,6 +787,9 @@ Look FirstLook(KernelObject* object, Kind kind, bool mayTake, bool maySpin,
       if ((word & kLocked) != 0 && Available(kind, word)) return Look::kBusy;
       if (!Available(kind, word)) continue;
     }
+    // An object still available here has its lock free and its take was
+    // refused (a wait on several objects, a pollable object): it is taken
+    // under the lock, never spun on.
     Look look;
     std::uint64_t next;
     if ((word & kLocked) != 0) {
